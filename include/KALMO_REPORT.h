@@ -1,0 +1,52 @@
+// Console log, help texts, sanity-check file and record dumps. Everything is
+// written to standard output (or the sanity-check file); nothing to stderr.
+#ifndef KALMO_REPORT_H_
+#define KALMO_REPORT_H_
+
+#include <string>
+
+#include "KALMO_struct.h"
+
+// Prints one log line "%-21s - %-30s : %-50s\n": a fresh UTC time stamp, the
+// reporting operation's name and the message, padded and never cut.
+void KALMO_REPORT_PRINT_MESSAGE(const std::string& cRoutine_Call,
+                                const std::string& cMessage);
+
+// Prints a log line whose message is cMessage followed by the netCDF status
+// code formatted "%4i".
+void KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(const std::string& cRoutine_Call,
+                                         const std::string& cMessage,
+                                         int iNCDF_Code);
+
+// The usage text (eleven lines) and the directory text (twenty-five lines).
+void KALMO_REPORT_PRINT_COMMAND_HELP();
+void KALMO_REPORT_PRINT_DIRECTORY_HELP();
+
+// Builds "./results/sanity_check_<sat>+<instr>+<chan>.info" into
+// *pcPath_to_Sanity_Check_info and creates that file empty (an existing one is
+// emptied). Logs "Created text file " + path and returns 0, or logs "Cannot
+// create the sanity check file" and returns 1.
+int KALMO_REPORT_CREATE_SANITY_INFO(const stList_Chans* pstList_Chans,
+                                    const std::string& pcChan_Name,
+                                    std::string* pcPath_to_Sanity_Check_info);
+
+// Appends one seven-line block (observation file name, header, the four
+// quantities of the user beside those of the imagette integration, an empty
+// line) to the sanity-check file. Returns 1, after logging "Cannot open the
+// sanity check file for appending information", when the file cannot be
+// opened for appending; nothing is written then.
+int KALMO_REPORT_UPDATE_SANITY_INFO(const std::string& pcPath_to_Sanity_Check_info,
+                                    const stKALMO_BASIC_OUTPUTS* pstBASIC,
+                                    const stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT,
+                                    const std::string& pcNCDFLunObs_Name);
+
+// Diagnostic dumps of the records to standard output; they read only.
+void KALMO_REPORT_PRINT_stChannel(const stChannel* pstChannel);
+void KALMO_REPORT_PRINT_stKALMO_OBS(const stKALMO_OBS* pstKALMO_OBS);
+void KALMO_REPORT_PRINT_stROLO_INPUTS(const stROLO_INPUTS* pstROLO_INPUTS);
+void KALMO_REPORT_PRINT_stROLO_SPACETIME(const stROLO_SPACETIME* pstROLO_SPACETIME);
+void KALMO_REPORT_PRINT_stKALMO_BASIC_OUTPUTS(const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC);
+void KALMO_REPORT_PRINT_stKALMO_BASIC_OUTPUTS_IMGT(
+    const stKALMO_BASIC_OUTPUTS_IMGT* pstKALMO_BASIC_IMGT);
+
+#endif  // KALMO_REPORT_H_

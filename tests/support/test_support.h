@@ -1,0 +1,89 @@
+// Shared helpers of the test programs: standard-output capture, log-line
+// expectations with masked time stamps, scratch working directories, CDL
+// fixtures turned into netCDF files by ncgen, and runs of the executable.
+#ifndef KALMO_TEST_SUPPORT_H_
+#define KALMO_TEST_SUPPORT_H_
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kalmo_test {
+
+// Names the instances of a table-driven test after the "name" field of their
+// row: INSTANTIATE_TEST_SUITE_P(Cases, T, testing::ValuesIn(kCases), CaseName()).
+struct CaseName {
+  template <typename Row>
+  std::string operator()(const testing::TestParamInfo<Row>& row) const {
+    return row.param.name;
+  }
+};
+
+// Redirects file descriptor 1 (the C stdout stream) into a temporary file from
+// construction until Finish(), which returns everything written meanwhile.
+class CaptureStdout {
+ public:
+  CaptureStdout();
+  ~CaptureStdout();
+  CaptureStdout(const CaptureStdout&) = delete;
+  CaptureStdout& operator=(const CaptureStdout&) = delete;
+  std::string Finish();
+
+ private:
+  int saved_fd_ = -1;
+  std::string path_;
+};
+
+// The time stamp that MaskTimes puts in place of every real one.
+extern const char kMaskedTime[];
+// Replaces every "YYYY-MM-DDThh:mm:ssZ" time stamp that starts a line.
+std::string MaskTimes(const std::string& text);
+// The expected log line (with masked time stamp) of a message, and of a
+// netCDF failure message with its status code.
+std::string LogLine(const std::string& routine, const std::string& message);
+std::string NcdfLine(const std::string& routine, const std::string& message, int code);
+
+// Makes a fresh directory under /tmp, with SRFs/, data/ and results/ when
+// asked, and makes it the working directory until destruction.
+class ScopedWorkDir {
+ public:
+  explicit ScopedWorkDir(bool make_io_dirs = true);
+  ~ScopedWorkDir();
+  ScopedWorkDir(const ScopedWorkDir&) = delete;
+  ScopedWorkDir& operator=(const ScopedWorkDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+// Text of tests/fixtures/<name>.
+std::string ReadFixture(const std::string& name);
+// text with the first occurrence of from replaced by to; a test failure when
+// from does not occur, so a fixture change cannot silently stop applying.
+std::string Replace(const std::string& text, const std::string& from,
+                    const std::string& to);
+// Writes the CDL text to a file and runs "ncgen -k <kind> -o out_path" on it;
+// true on success. kind is "nc4" or "classic".
+bool NcGen(const std::string& cdl, const std::string& out_path,
+           const std::string& kind = "classic");
+// Output of "ncdump <args> <path>".
+std::string NcDump(const std::string& path, const std::string& args = "");
+
+struct RunResult {
+  int status;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+// Runs a program with arguments in the current working directory.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+// Runs the executable of this build with arguments.
+RunResult RunKalmo(const std::vector<std::string>& args);
+
+}  // namespace kalmo_test
+
+#endif  // KALMO_TEST_SUPPORT_H_
