@@ -1,12 +1,17 @@
 #include "KALMO_INPUT.h"
 
 #include <dirent.h>
+#include <netcdf.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
+#include "KALMO_INIT_STRUCT.h"
 #include "KALMO_REPORT.h"
 #include "misc.h"
+#include "nc_file.h"
 
 namespace {
 
@@ -91,4 +96,516 @@ int KALMO_INPUT_LIST_FILES(const std::string& cRef_String,
   pstFiles_List->iString_Length = static_cast<int>(longest);
   pstFiles_List->ppcList = std::move(names);
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// netCDF readers
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Statuses shown when an item exists but cannot be used as this program needs
+// it: a type that would have to be guessed at, or a shape that does not match
+// the buffer the item is read into. Both are refused rather than read.
+constexpr int kWrongTypeStatus = NC_EBADTYPE;
+constexpr int kWrongShapeStatus = NC_EINVALCOORDS;
+
+constexpr char kOpenFailed[] = "Problem in the opening of the NetCDF file ";
+constexpr char kCloseFailed[] = "Problem in closing of the NetCDF file ";
+
+// What a variable or attribute must hold. Counts and codes must be stored as
+// integers (a stored 3.7 would otherwise be cut to 3 without notice); real
+// quantities accept any numeric type, which the library converts exactly
+// enough (float, integers) into double.
+enum class Kind { kReal, kInteger, kText, kString };
+
+bool IsKind(nc_type type, Kind kind) {
+  switch (type) {
+    case NC_BYTE: case NC_SHORT: case NC_INT: case NC_INT64:
+    case NC_UBYTE: case NC_USHORT: case NC_UINT: case NC_UINT64:
+      return kind == Kind::kReal || kind == Kind::kInteger;
+    case NC_FLOAT: case NC_DOUBLE:
+      return kind == Kind::kReal;
+    case NC_CHAR:
+      return kind == Kind::kText;
+    case NC_STRING:
+      return kind == Kind::kString;
+    default:  // user-defined types
+      return false;
+  }
+}
+
+// Logs message with the status under routine when status is not 0. True when
+// the item was read.
+bool Checked(const char* routine, int status, const char* message) {
+  if (status != NC_NOERR) KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(routine, message, status);
+  return status == NC_NOERR;
+}
+
+struct Dim {
+  int id = -1;
+  size_t len = 0;
+};
+
+// Look-up and length of a dimension. A failed look-up ends the item with its
+// own status: its id is not valid for the length query.
+int ReadDim(int ncid, const char* name, Dim* dim) {
+  int status = nc_inq_dimid(ncid, name, &dim->id);
+  if (status == NC_NOERR) status = nc_inq_dimlen(ncid, dim->id, &dim->len);
+  return status;
+}
+
+struct Var {
+  int id = -1;
+  std::vector<int> dimids;
+};
+
+// Look-up of a variable, with its type checked against kind.
+int FindVar(int ncid, const char* name, Kind kind, Var* var) {
+  int status = nc_inq_varid(ncid, name, &var->id);
+  if (status != NC_NOERR) return status;
+  nc_type type = NC_NAT;
+  int ndims = 0;
+  status = nc_inq_var(ncid, var->id, nullptr, &type, &ndims, nullptr, nullptr);
+  if (status != NC_NOERR) return status;
+  if (!IsKind(type, kind)) return kWrongTypeStatus;
+  var->dimids.assign(static_cast<size_t>(ndims), -1);
+  return ndims > 0 ? nc_inq_vardimid(ncid, var->id, var->dimids.data()) : NC_NOERR;
+}
+
+int GetBlock(int ncid, int varid, const size_t* start, const size_t* count, double* out) {
+  return nc_get_vara_double(ncid, varid, start, count, out);
+}
+int GetBlock(int ncid, int varid, const size_t* start, const size_t* count, int* out) {
+  return nc_get_vara_int(ncid, varid, start, count, out);
+}
+int GetBlock(int ncid, int varid, const size_t* start, const size_t* count, char* out) {
+  return nc_get_vara_text(ncid, varid, start, count, out);
+}
+int GetBlock(int ncid, int varid, const size_t* start, const size_t* count, char** out) {
+  return nc_get_vara_string(ncid, varid, start, count, out);
+}
+
+// Reads the block start/count (one entry per dimension of var) into out, each
+// value converted by the library to T; out holds the product of the counts.
+// An empty block is not read at all, so out may then be empty.
+template <typename T>
+int ReadBlock(int ncid, const Var& var, const size_t* start, const size_t* count, T* out) {
+  for (size_t i = 0; i < var.dimids.size(); ++i) {
+    if (count[i] == 0) return NC_NOERR;
+  }
+  return GetBlock(ncid, var.id, start, count, out);
+}
+
+// Reads the block start/count of the variable name, which must hold a type of
+// kind and exactly the dimensions dimids, so that start and count match its
+// rank and the block fits out.
+template <typename T>
+int ReadVar(int ncid, const char* name, Kind kind, std::initializer_list<int> dimids,
+            const size_t* start, const size_t* count, T* out) {
+  Var var;
+  int status = FindVar(ncid, name, kind, &var);
+  if (status != NC_NOERR) return status;
+  if (!std::equal(var.dimids.begin(), var.dimids.end(), dimids.begin(), dimids.end())) {
+    return kWrongShapeStatus;
+  }
+  return ReadBlock(ncid, var, start, count, out);
+}
+
+// Opens cDirectory + name read-only, logging the failure.
+bool OpenInput(const char* routine, const char* cDirectory, const std::string& name,
+               NcFile* file) {
+  const std::string path = StrPrintf("%s%s", cDirectory, name.c_str());
+  return Checked(routine, file->Open(path, NC_NOWRITE), kOpenFailed);
+}
+
+bool CloseInput(const char* routine, NcFile* file) {
+  return Checked(routine, file->Close(), kCloseFailed);
+}
+
+// The text of a character slot: up to its first NUL byte, at most size bytes.
+std::string SlotText(const char* slot, size_t size) {
+  return std::string(slot, std::find(slot, slot + size, '\0'));
+}
+
+// ---- SRF file ----
+
+constexpr char kSrfNameNotCut[] =
+    "Cannot cut the satellite and instrument names from the SRF file name ";
+constexpr char kSatCodeFailed[] =
+    "Problem in the reading of the global attribute wmo_satellite_code from the NetCDF file ";
+constexpr char kInstrCodeFailed[] =
+    "Problem in the reading of the global attribute wmo_satellite_instrument_code from the "
+    "NetCDF file ";
+constexpr char kChannelDimFailed[] =
+    "Problem in the reading of the dimension channel from the NetCDF file ";
+constexpr char kSampleDimFailed[] =
+    "Problem in the reading of the dimension sample from the NetCDF file ";
+constexpr char kWavelengthFailed[] =
+    "Problem in the reading of the variable wavelength from the NetCDF file ";
+constexpr char kNoChannel[] = "Cannot find channels to calibrate\n";
+constexpr char kChannelCount[] = "Total number of channels to calibrate: %2i";
+constexpr char kChannelIdFailed[] =
+    "Problem in the reading of the variable channel_id from the NetCDF file ";
+constexpr char kChannelVarFailed[] =
+    "Problem in the reading of the variable channel from the NetCDF file ";
+constexpr char kSrfFailed[] = "Problem in the reading of the variable srf from the NetCDF file ";
+constexpr char kWmoCodeFormat[] = "(%lld,%lld)";
+
+// Wavelength limits of the ROLO lunar model, micrometres, both inclusive.
+constexpr double dROLO_range[2] = {0.3, 2.5};
+
+// The file name is "<anything>,<satellite>+<instrument>_<anything>": the
+// satellite lies between the last comma and the last plus sign, the
+// instrument between that plus sign and the first underscore after it.
+// False when a landmark is missing or a name would be empty.
+bool CutSatInstr(const std::string& name, std::string* pcSat, std::string* pcInstr) {
+  const size_t comma = name.rfind(',');
+  const size_t plus = name.rfind('+');
+  if (comma == std::string::npos || plus == std::string::npos || plus < comma) return false;
+  const size_t underscore = name.find('_', plus + 1);
+  if (underscore == std::string::npos) return false;
+  *pcSat = name.substr(comma + 1, plus - comma - 1);
+  *pcInstr = name.substr(plus + 1, underscore - plus - 1);
+  return !pcSat->empty() && !pcInstr->empty();
+}
+
+// A WMO code: one integer value, read as 64 bits in both builds so that the
+// code text is the same whatever the width of long.
+int ReadWmoCode(int ncid, const char* name, long long* code) {
+  nc_type type = NC_NAT;
+  size_t len = 0;
+  const int status = nc_inq_att(ncid, NC_GLOBAL, name, &type, &len);
+  if (status != NC_NOERR) return status;
+  if (!IsKind(type, Kind::kInteger)) return kWrongTypeStatus;
+  if (len != 1) return kWrongShapeStatus;
+  return nc_get_att_longlong(ncid, NC_GLOBAL, name, code);
+}
+
+// Number of samples kept for one channel, 0 when it is skipped: the leading
+// run of positive wavelengths, provided it starts at or above the lower limit
+// and ends at or below the upper one. w holds the channel's samples with
+// stride apart. A NaN fails every comparison and so ends the run or skips the
+// channel.
+int KeptSamples(const double* w, size_t samples, size_t stride) {
+  if (samples == 0 || !(w[0] >= dROLO_range[0])) return 0;
+  size_t n = 0;
+  while (n < samples && w[n * stride] > 0.0) ++n;
+  return w[(n - 1) * stride] > dROLO_range[1] ? 0 : static_cast<int>(n);
+}
+
+// The texts that nc_get_vara_string allocates, released on every path.
+class NcStrings {
+ public:
+  explicit NcStrings(size_t count) : texts_(count, nullptr) {}
+  ~NcStrings() {
+    if (!texts_.empty()) nc_free_string(texts_.size(), texts_.data());
+  }
+  NcStrings(const NcStrings&) = delete;
+  NcStrings& operator=(const NcStrings&) = delete;
+  char** data() { return texts_.data(); }
+  std::string at(size_t i) const { return texts_[i] ? texts_[i] : ""; }
+
+ private:
+  std::vector<char*> texts_;
+};
+
+// ---- Lunar observation file ----
+
+constexpr char kChanStrlenDimFailed[] =
+    "Problem in the reading of the dimension chan_strlen from the NetCDF file ";
+constexpr char kChanDimFailed[] =
+    "Problem in the reading of the dimension chan from the NetCDF file ";
+constexpr char kColDimFailed[] = "Problem in the reading of the dimension col from the NetCDF file ";
+constexpr char kRowDimFailed[] = "Problem in the reading of the dimension row from the NetCDF file ";
+constexpr char kChannelNameFailed[] =
+    "Problem in the reading of the variable channel_name from the NetCDF file ";
+constexpr char kNoMatch[] =
+    "Problem in the matching of the channel name between the SRF file and the lunar "
+    "observation file";
+constexpr char kIrrObsFailed[] =
+    "Problem in the reading of the variable irr_obs from the NetCDF file ";
+constexpr char kDcObsFailed[] =
+    "Problem in the reading of the variable dc_obs_num from the NetCDF file ";
+constexpr char kDcOffsetFailed[] =
+    "Problem in the reading of the variable dc_obs_offset from the NetCDF file ";
+constexpr char kMoonPixNumFailed[] =
+    "Problem in the reading of the variable moon_pix_num from the NetCDF file ";
+constexpr char kPixSolidAngFailed[] =
+    "Problem in the reading of the variable pix_solid_ang from the NetCDF file ";
+constexpr char kOvrsampFailed[] =
+    "Problem in the reading of the variable oversamp_fa from the NetCDF file ";
+constexpr char kMoonPixThldFailed[] =
+    "Problem in the reading of the variable moon_mask_thld from the NetCDF file ";
+constexpr char kRadImgtFailed[] =
+    "Problem in the reading of the variable rad_obs from the NetCDF file ";
+constexpr char kDcImgtFailed[] = "Problem in the reading of the variable dc_obs from the NetCDF file ";
+
+constexpr char kDateFailed[] =
+    "Problem in the reading of the variable time_imgt from the NetCDF file ";
+constexpr char kSatPosFailed[] =
+    "Problem in the reading of the variable sat_pos from the NetCDF file ";
+constexpr char kSatRefDimFailed[] =
+    "Problem in the reading of the variable satref_strlen from the NetCDF file ";
+constexpr char kSatPosRefFailed[] =
+    "Problem in the reading of the variable satpos_ref from the NetCDF file ";
+
+// The observation time: one value, from a scalar or from a variable whose
+// every dimension has length 1. More values than one are refused rather than
+// one of them picked.
+int ReadSingleValue(int ncid, const char* name, double* value) {
+  Var var;
+  int status = FindVar(ncid, name, Kind::kReal, &var);
+  for (int dimid : var.dimids) {
+    size_t len = 0;
+    if (status == NC_NOERR) status = nc_inq_dimlen(ncid, dimid, &len);
+    if (status == NC_NOERR && len != 1) status = kWrongShapeStatus;
+  }
+  if (status != NC_NOERR) return status;
+  const std::vector<size_t> start(std::max<size_t>(var.dimids.size(), 1), 0);
+  const std::vector<size_t> count(start.size(), 1);
+  return ReadBlock(ncid, var, start.data(), count.data(), value);
+}
+
+// The first three elements of a one-dimensional variable; a shorter one is
+// refused by the library (start + count beyond the dimension).
+int ReadFirstThree(int ncid, const char* name, double xyz[3]) {
+  Var var;
+  const int status = FindVar(ncid, name, Kind::kReal, &var);
+  if (status != NC_NOERR) return status;
+  if (var.dimids.size() != 1) return kWrongShapeStatus;
+  const size_t start = 0;
+  const size_t count = 3;
+  return ReadBlock(ncid, var, &start, &count, xyz);
+}
+
+}  // namespace
+
+int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
+                           stList_Chans* pstList_Chans) {
+  const char cRoutine_Call[] = "KALMO_INPUT_READ_CHANS";
+  std::string pcSat;
+  std::string pcInstr;
+  // Checked first: it needs nothing from the file.
+  if (!CutSatInstr(pcNCDFSRF_Name, &pcSat, &pcInstr)) {
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call,
+                               StrPrintf("%s%s", kSrfNameNotCut, pcNCDFSRF_Name.c_str()));
+    return 1;
+  }
+  NcFile file;
+  if (!OpenInput(cRoutine_Call, cDirectory_KALMO_SRF, pcNCDFSRF_Name, &file)) return 1;
+  const int ncid = file.id();
+
+  long long lWMO_Sat_Code = 0;
+  long long lWMO_Sat_Instr_Code = 0;
+  Dim channel;
+  Dim sample;
+  if (!Checked(cRoutine_Call, ReadWmoCode(ncid, "wmo_satellite_code", &lWMO_Sat_Code),
+               kSatCodeFailed) ||
+      !Checked(cRoutine_Call,
+               ReadWmoCode(ncid, "wmo_satellite_instrument_code", &lWMO_Sat_Instr_Code),
+               kInstrCodeFailed) ||
+      !Checked(cRoutine_Call, ReadDim(ncid, "channel", &channel), kChannelDimFailed) ||
+      !Checked(cRoutine_Call, ReadDim(ncid, "sample", &sample), kSampleDimFailed)) {
+    return 1;
+  }
+  const size_t N = channel.len;
+  const size_t S = sample.len;
+  // The (sample, channel) variables are read whole, once: the samples of
+  // channel c are then elements c, c + N, c + 2N, ...
+  const size_t start[2] = {0, 0};
+  const size_t count[2] = {S, N};
+  std::vector<double> wavelength(S * N);
+  if (!Checked(cRoutine_Call,
+               ReadVar(ncid, "wavelength", Kind::kReal, {sample.id, channel.id}, start,
+                       count, wavelength.data()),
+               kWavelengthFailed)) {
+    return 1;
+  }
+
+  // Selection pass.
+  std::vector<int> iChans_Lambda_Num(N, 0);
+  int iChans_Flag_Tot = 0;
+  for (size_t c = 0; c < N; ++c) {
+    iChans_Lambda_Num[c] = KeptSamples(wavelength.data() + c, S, N);
+    if (iChans_Lambda_Num[c] > 0) ++iChans_Flag_Tot;
+  }
+  if (iChans_Flag_Tot == 0) {
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kNoChannel);
+    return 1;
+  }
+  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, StrPrintf(kChannelCount, iChans_Flag_Tot));
+
+  // The list head is filled before the channels are read; a failure from here
+  // on leaves the channel entries in their reset state.
+  stChannel empty_channel;
+  KALMO_INIT_STRUCT_CHANNEL(&empty_channel);
+  pstList_Chans->pcSat = pcSat;
+  pstList_Chans->pcInstr = pcInstr;
+  pstList_Chans->pcWMO_Instr_Code =
+      StrPrintf(kWmoCodeFormat, lWMO_Sat_Code, lWMO_Sat_Instr_Code);
+  pstList_Chans->iChan_Num = iChans_Flag_Tot;
+  pstList_Chans->ppstChannel.assign(static_cast<size_t>(iChans_Flag_Tot), empty_channel);
+
+  // Reading pass: names, central wavelengths and responses of every channel
+  // in one call each, then the selected channels packed in file order.
+  NcStrings channel_id(N);
+  std::vector<double> central(N);
+  std::vector<double> srf(S * N);
+  if (!Checked(cRoutine_Call,
+               ReadVar(ncid, "channel_id", Kind::kString, {channel.id}, start, &N,
+                       channel_id.data()),
+               kChannelIdFailed) ||
+      !Checked(cRoutine_Call,
+               ReadVar(ncid, "channel", Kind::kReal, {channel.id}, start, &N,
+                       central.data()),
+               kChannelVarFailed) ||
+      !Checked(cRoutine_Call,
+               ReadVar(ncid, "srf", Kind::kReal, {sample.id, channel.id}, start, count,
+                       srf.data()),
+               kSrfFailed)) {
+    return 1;
+  }
+  size_t iProg_in_st = 0;
+  for (size_t c = 0; c < N; ++c) {
+    const int n = iChans_Lambda_Num[c];
+    if (n == 0) continue;
+    stChannel& chan = pstList_Chans->ppstChannel[iProg_in_st++];
+    chan.pcChan_Name = channel_id.at(c);
+    chan.dChan_Lambda = central[c];
+    chan.iChan_Lambda_Num = n;
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+      chan.pdChan_Lambda_SRF.push_back(wavelength[i * N + c]);
+      chan.pdChan_SRF.push_back(srf[i * N + c]);
+    }
+  }
+  return CloseInput(cRoutine_Call, &file) ? 0 : 1;
+}
+
+int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
+                         const std::string& pcSel_Chan, stKALMO_OBS* pstKALMO_OBS) {
+  const char cRoutine_Call[] = "KALMO_INPUT_READ_OBS";
+  NcFile file;
+  if (!OpenInput(cRoutine_Call, cDirectory_KALMO_data, pcNCDFImgt_Name, &file)) return 1;
+  const int ncid = file.id();
+
+  Dim chan_strlen;
+  Dim chan;
+  Dim col;
+  Dim row;
+  if (!Checked(cRoutine_Call, ReadDim(ncid, "chan_strlen", &chan_strlen),
+               kChanStrlenDimFailed) ||
+      !Checked(cRoutine_Call, ReadDim(ncid, "chan", &chan), kChanDimFailed) ||
+      !Checked(cRoutine_Call, ReadDim(ncid, "col", &col), kColDimFailed) ||
+      !Checked(cRoutine_Call, ReadDim(ncid, "row", &row), kRowDimFailed)) {
+    return 1;
+  }
+  const size_t L = chan_strlen.len;
+  const size_t C = chan.len;
+  const size_t names_start[2] = {0, 0};
+  const size_t names_count[2] = {C, L};
+  std::vector<char> names(C * L);
+  if (!Checked(cRoutine_Call,
+               ReadVar(ncid, "channel_name", Kind::kText, {chan.id, chan_strlen.id},
+                       names_start, names_count, names.data()),
+               kChannelNameFailed)) {
+    return 1;
+  }
+  size_t k = C;
+  for (size_t i = 0; i < C && k == C; ++i) {
+    if (SlotText(&names[i * L], L).find(pcSel_Chan) != std::string::npos) k = i;
+  }
+  if (k == C) {
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kNoMatch);
+    return 1;
+  }
+
+  // Working values, at the fill values until read; the record is written
+  // only once everything has been read.
+  double dIrr_OBS = d_FillValue;
+  int iDC_OBS = i_FillValue;
+  double dOffDC_OBS = d_FillValue;
+  int iNumPix_OBS = i_FillValue;
+  double dPixSA_OBS = d_FillValue;
+  double dOverSamp_OBS = d_FillValue;
+  int iThld_DC = i_FillValue;
+  const size_t one = 1;
+  auto read_at_k = [&](const char* name, Kind kind, auto* value, const char* message) {
+    return Checked(cRoutine_Call, ReadVar(ncid, name, kind, {chan.id}, &k, &one, value),
+                   message);
+  };
+  if (!read_at_k("irr_obs", Kind::kReal, &dIrr_OBS, kIrrObsFailed) ||
+      !read_at_k("dc_obs", Kind::kInteger, &iDC_OBS, kDcObsFailed) ||
+      !read_at_k("dc_obs_offset", Kind::kReal, &dOffDC_OBS, kDcOffsetFailed) ||
+      !read_at_k("moon_pix_num", Kind::kInteger, &iNumPix_OBS, kMoonPixNumFailed) ||
+      !read_at_k("pix_solid_ang", Kind::kReal, &dPixSA_OBS, kPixSolidAngFailed) ||
+      !read_at_k("ovrsamp_fa", Kind::kReal, &dOverSamp_OBS, kOvrsampFailed) ||
+      !read_at_k("moon_pix_thld", Kind::kInteger, &iThld_DC, kMoonPixThldFailed)) {
+    return 1;
+  }
+
+  // One block per imagette, in the file's order: column c, row r lands at
+  // element c * nrow + r.
+  const size_t imgt_start[3] = {0, 0, k};
+  const size_t imgt_count[3] = {col.len, row.len, 1};
+  std::vector<double> pdImgt_Rad(col.len * row.len);
+  std::vector<int> piImgt_DC(col.len * row.len);
+  if (!Checked(cRoutine_Call,
+               ReadVar(ncid, "rad_obs_imgt", Kind::kReal, {col.id, row.id, chan.id},
+                       imgt_start, imgt_count, pdImgt_Rad.data()),
+               kRadImgtFailed) ||
+      !Checked(cRoutine_Call,
+               ReadVar(ncid, "dc_obs_imgt", Kind::kInteger, {col.id, row.id, chan.id},
+                       imgt_start, imgt_count, piImgt_DC.data()),
+               kDcImgtFailed)) {
+    return 1;
+  }
+
+  pstKALMO_OBS->dIrr_OBS = dIrr_OBS;
+  pstKALMO_OBS->lDC_OBS = iDC_OBS;
+  pstKALMO_OBS->dOffDC_OBS = dOffDC_OBS;
+  pstKALMO_OBS->lNumPix_OBS = iNumPix_OBS;
+  pstKALMO_OBS->dPixSA_OBS = dPixSA_OBS;
+  pstKALMO_OBS->dOverSamp_OBS = dOverSamp_OBS;
+  pstKALMO_OBS->dCal_Coef = d_FillValue;
+  pstKALMO_OBS->iCal_Off = i_FillValue;
+  pstKALMO_OBS->pdImgt_Rad = std::move(pdImgt_Rad);
+  pstKALMO_OBS->piImgt_DC = std::move(piImgt_DC);
+  pstKALMO_OBS->iCols = static_cast<int>(col.len);
+  pstKALMO_OBS->iRows = static_cast<int>(row.len);
+  pstKALMO_OBS->iThld_DC = iThld_DC;
+  return CloseInput(cRoutine_Call, &file) ? 0 : 1;
+}
+
+int KALMO_INPUT_READ_ROLO_INPUTS(const std::string& pcNCDFImgt_Name,
+                                 stROLO_INPUTS* pstROLO_INPUTS) {
+  const char cRoutine_Call[] = "KALMO_INPUT_READ_ROLO_INPUTS";
+  NcFile file;
+  if (!OpenInput(cRoutine_Call, cDirectory_KALMO_data, pcNCDFImgt_Name, &file)) return 1;
+  const int ncid = file.id();
+
+  double dEpoch_Time = d_FillValue;
+  double dSat_Pos[3] = {d_FillValue, d_FillValue, d_FillValue};
+  Dim sat_ref_strlen;
+  if (!Checked(cRoutine_Call, ReadSingleValue(ncid, "date", &dEpoch_Time), kDateFailed) ||
+      !Checked(cRoutine_Call, ReadFirstThree(ncid, "sat_pos", dSat_Pos), kSatPosFailed) ||
+      !Checked(cRoutine_Call, ReadDim(ncid, "sat_ref_strlen", &sat_ref_strlen),
+               kSatRefDimFailed)) {
+    return 1;
+  }
+  const size_t start = 0;
+  std::vector<char> sat_pos_ref(sat_ref_strlen.len);
+  if (!Checked(cRoutine_Call,
+               ReadVar(ncid, "sat_pos_ref", Kind::kText, {sat_ref_strlen.id}, &start,
+                       &sat_ref_strlen.len, sat_pos_ref.data()),
+               kSatPosRefFailed)) {
+    return 1;
+  }
+
+  pstROLO_INPUTS->dEpoch_Time = dEpoch_Time;
+  pstROLO_INPUTS->dX_Sat = dSat_Pos[0];
+  pstROLO_INPUTS->dY_Sat = dSat_Pos[1];
+  pstROLO_INPUTS->dZ_Sat = dSat_Pos[2];
+  pstROLO_INPUTS->pcRef_Frame = SlotText(sat_pos_ref.data(), sat_pos_ref.size());
+  return CloseInput(cRoutine_Call, &file) ? 0 : 1;
 }

@@ -124,6 +124,23 @@ std::string Replace(const std::string& text, const std::string& from,
   return changed;
 }
 
+std::string ReplaceAll(const std::string& text, const std::string& from,
+                       const std::string& to) {
+  if (text.find(from) == std::string::npos) return Replace(text, from, to);
+  std::string changed = text;
+  for (size_t at = changed.find(from); at != std::string::npos;
+       at = changed.find(from, at + to.size())) {
+    changed.replace(at, from.size(), to);
+  }
+  return changed;
+}
+
+std::string ApplyEdits(const std::string& text, const std::vector<Edit>& edits) {
+  std::string changed = text;
+  for (const Edit& edit : edits) changed = ReplaceAll(changed, edit.first, edit.second);
+  return changed;
+}
+
 bool NcGen(const std::string& cdl, const std::string& out_path, const std::string& kind) {
   const std::string cdl_path = TempPath("kalmo_cdl_") + ".cdl";
   WriteFile(cdl_path, cdl);

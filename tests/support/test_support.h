@@ -5,6 +5,7 @@
 #define KALMO_TEST_SUPPORT_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,14 @@ std::string ReadFixture(const std::string& name);
 // from does not occur, so a fixture change cannot silently stop applying.
 std::string Replace(const std::string& text, const std::string& from,
                     const std::string& to);
+// text with every occurrence of from replaced by to; a test failure when from
+// does not occur (renaming an item of a fixture touches all its uses).
+std::string ReplaceAll(const std::string& text, const std::string& from,
+                       const std::string& to);
+// A change to a fixture: every occurrence of the first text becomes the second.
+using Edit = std::pair<std::string, std::string>;
+// text with the edits applied in order, each by ReplaceAll.
+std::string ApplyEdits(const std::string& text, const std::vector<Edit>& edits);
 // Writes the CDL text to a file and runs "ncgen -k <kind> -o out_path" on it;
 // true on success. kind is "nc4" or "classic".
 bool NcGen(const std::string& cdl, const std::string& out_path,
