@@ -26,19 +26,74 @@ int KALMO_INPUT_LIST_FILES(const std::string& cRef_String,
                            const std::string& cDirectory,
                            stList_Strings* pstFiles_List);
 
-// Reads the SRF file ./SRFs/<pcNCDFSRF_Name> into *pstList_Chans: satellite
-// and instrument cut from the name, the WMO codes, and the channels whose
-// sampled response lies within 0.3 to 2.5 micrometres.
+// Reads the SRF file ./SRFs/<pcNCDFSRF_Name> into *pstList_Chans, which the
+// caller has reset. The name must read "<any>,<satellite>+<instrument>_<any>"
+// (last comma, last plus sign, first underscore after it; neither name empty):
+// pcSat and pcInstr are cut from it. pcWMO_Instr_Code is "(%lld,%lld)" of the
+// global attributes wmo_satellite_code and wmo_satellite_instrument_code,
+// each one value of an integer type. A file channel is kept when its first
+// wavelength is at least 0.3 and the last of its leading run of positive
+// wavelengths at most 2.5 (micrometres); it keeps that run of wavelength and
+// srf samples. The kept channels fill ppstChannel in file order, packed, and
+// "Total number of channels to calibrate: %2i" is logged.
+// Variables: wavelength and srf (sample, channel) of a numeric type,
+// channel_id (channel) netCDF-4 strings, channel (channel) numeric.
+// Returns 1 after logging under "KALMO_INPUT_READ_CHANS":
+// - a name that cannot be cut: "Cannot cut the satellite and instrument names
+//   from the SRF file name " + name, before the file is opened;
+// - "Cannot find channels to calibrate\n" when no channel is kept (also for
+//   an empty channel or sample dimension);
+// - a netCDF failure: "Problem in the opening of the NetCDF file ", "Problem
+//   in the reading of the global attribute <name> / dimension <name> /
+//   variable <name> from the NetCDF file ", "Problem in closing of the NetCDF
+//   file ", followed by the status: the library's, or NC_EBADTYPE for an item
+//   of another type (a real WMO code, channel_id as characters) and
+//   NC_EINVALCOORDS for another shape (more than one WMO value, dimensions
+//   other than the listed ones or in another order).
+// The list stays untouched until the channel count is logged; a failure while
+// reading channel_id, channel or srf leaves the list head filled and every
+// channel entry reset; a failure to close leaves the list complete.
 int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
                            stList_Chans* pstList_Chans);
 
-// Reads channel pcSel_Chan's observed values and imagettes from the lunar
-// observation file ./data/<pcNCDFImgt_Name> into *pstKALMO_OBS.
+// Reads channel pcSel_Chan's observation from the lunar observation file
+// ./data/<pcNCDFImgt_Name> into *pstKALMO_OBS, which the caller has reset.
+// The channel is the first slot of channel_name (chan, chan_strlen) whose
+// text (up to its first NUL, at most chan_strlen characters) contains
+// pcSel_Chan. At its index k it reads irr_obs, dc_obs, dc_obs_offset,
+// moon_pix_num, pix_solid_ang, ovrsamp_fa, moon_pix_thld (each (chan)), and
+// the col x row block of rad_obs_imgt and dc_obs_imgt (col, row, chan): the
+// value of column c, row r is element c * iRows + r. Real quantities may be
+// of any numeric type, counts of any integer type whose values fit 32 bits.
+// dCal_Coef and iCal_Off are set to the fill values. Nothing is written to
+// the record before everything has been read.
+// Returns 1 after logging under "KALMO_INPUT_READ_OBS": "Problem in the
+// matching of the channel name between the SRF file and the lunar observation
+// file" when no slot matches; or a netCDF failure ("Problem in the opening of
+// the NetCDF file ", "Problem in the reading of the dimension <name> /
+// variable <name> from the NetCDF file ", where dc_obs, ovrsamp_fa,
+// moon_pix_thld, rad_obs_imgt and dc_obs_imgt are named dc_obs_num,
+// oversamp_fa, moon_mask_thld, rad_obs and dc_obs; "Problem in closing of the
+// NetCDF file ") with the status: the library's (NC_ERANGE for a count beyond
+// 32 bits), NC_EBADTYPE for another type, NC_EINVALCOORDS for other
+// dimensions. The record is then as reset, except after a failure to close,
+// when it is filled.
 int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
                          const std::string& pcSel_Chan, stKALMO_OBS* pstKALMO_OBS);
 
-// Reads the observation time, satellite position and its reference frame from
-// ./data/<pcNCDFImgt_Name> into *pstROLO_INPUTS.
+// Reads the observation time (date: one value of a numeric type, scalar or
+// of one element), the first three elements of the one-dimensional sat_pos
+// and the text of sat_pos_ref (sat_ref_strlen; up to its first NUL) from
+// ./data/<pcNCDFImgt_Name> into *pstROLO_INPUTS, which the caller has reset;
+// the record is written only once all four have been read.
+// Returns 1 after logging under "KALMO_INPUT_READ_ROLO_INPUTS" a netCDF
+// failure: "Problem in the opening of the NetCDF file ", "Problem in the
+// reading of the variable time_imgt / sat_pos / satref_strlen / satpos_ref
+// from the NetCDF file " (for date, sat_pos, the dimension sat_ref_strlen,
+// sat_pos_ref) or "Problem in closing of the NetCDF file ", with the status:
+// the library's (NC_EEDGE for a sat_pos shorter than 3), NC_EBADTYPE for
+// another type, NC_EINVALCOORDS for another shape (a date of more than one
+// value). The record is then as reset, except after a failure to close.
 int KALMO_INPUT_READ_ROLO_INPUTS(const std::string& pcNCDFImgt_Name,
                                  stROLO_INPUTS* pstROLO_INPUTS);
 
