@@ -114,9 +114,9 @@ constexpr char kOpenFailed[] = "Problem in the opening of the NetCDF file ";
 constexpr char kCloseFailed[] = "Problem in closing of the NetCDF file ";
 
 // What a variable or attribute must hold. Counts and codes must be stored as
-// integers (a stored 3.7 would otherwise be cut to 3 without notice); real
-// quantities accept any numeric type, which the library converts exactly
-// enough (float, integers) into double.
+// integers (a stored 3.7 would otherwise be cut to 3 without notice), and the
+// library refuses a value beyond the buffer's range; real quantities accept
+// any numeric type, which the library converts into double.
 enum class Kind { kReal, kInteger, kText, kString };
 
 bool IsKind(nc_type type, Kind kind) {
@@ -282,16 +282,16 @@ int ReadWmoCode(int ncid, const char* name, long long* code) {
   return nc_get_att_longlong(ncid, NC_GLOBAL, name, code);
 }
 
-// Number of samples kept for one channel, 0 when it is skipped: the leading
+// Number of samples kept for channel c, 0 when it is skipped: the leading
 // run of positive wavelengths, provided it starts at or above the lower limit
-// and ends at or below the upper one. w holds the channel's samples with
-// stride apart. A NaN fails every comparison and so ends the run or skips the
-// channel.
-int KeptSamples(const double* w, size_t samples, size_t stride) {
-  if (samples == 0 || !(w[0] >= dROLO_range[0])) return 0;
+// and ends at or below the upper one. w holds the (sample, channel) block of
+// S samples of N channels. A NaN fails every comparison and so ends the run
+// or skips the channel.
+int KeptSamples(const std::vector<double>& w, size_t S, size_t N, size_t c) {
+  if (S == 0 || !(w[c] >= dROLO_range[0])) return 0;
   size_t n = 0;
-  while (n < samples && w[n * stride] > 0.0) ++n;
-  return w[(n - 1) * stride] > dROLO_range[1] ? 0 : static_cast<int>(n);
+  while (n < S && w[n * N + c] > 0.0) ++n;
+  return w[(n - 1) * N + c] > dROLO_range[1] ? 0 : static_cast<int>(n);
 }
 
 // The texts that nc_get_vara_string allocates, released on every path.
@@ -427,7 +427,7 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
   std::vector<int> iChans_Lambda_Num(N, 0);
   int iChans_Flag_Tot = 0;
   for (size_t c = 0; c < N; ++c) {
-    iChans_Lambda_Num[c] = KeptSamples(wavelength.data() + c, S, N);
+    iChans_Lambda_Num[c] = KeptSamples(wavelength, S, N, c);
     if (iChans_Lambda_Num[c] > 0) ++iChans_Flag_Tot;
   }
   if (iChans_Flag_Tot == 0) {
@@ -513,7 +513,7 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
   }
   size_t k = C;
   for (size_t i = 0; i < C && k == C; ++i) {
-    if (SlotText(&names[i * L], L).find(pcSel_Chan) != std::string::npos) k = i;
+    if (SlotText(names.data() + i * L, L).find(pcSel_Chan) != std::string::npos) k = i;
   }
   if (k == C) {
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kNoMatch);
