@@ -1,0 +1,328 @@
+// Writes a demo data set for KALMO into a working folder: one SRF file of the
+// invented satellite PELOR2 and its imager ORBIS in SRFs/, and lunar
+// observation files in data/, each holding for every channel a Moon disk at a
+// different phase on a dark, slightly noisy background, with the user's
+// integrated values close to (not equal to) what KALMO's own integration finds.
+//
+//   kalmo_demo_data <folder> [observation files] [channels inside 0.3-2.5 um]
+//
+// The defaults (4 files, 3 channels) make the demo; larger counts make a
+// data set for timing runs. Exits 0 on success, 1 with a message otherwise.
+#include <netcdf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "misc.h"
+#include "nc_file.h"
+
+namespace {
+
+constexpr char kSatellite[] = "PELOR2";
+constexpr char kInstrument[] = "ORBIS";
+constexpr int kSamples = 60;      // SRF samples per channel, trailing fill included
+constexpr int kNameSlot = 8;      // characters of a channel-name slot
+constexpr int kImgtCols = 40;
+constexpr int kImgtRows = 40;
+constexpr int kThreshold = 100;   // Moon threshold, counts
+constexpr double kPixelSolidAngle = 4.2e-10;  // sr
+constexpr double kOversampling = 1.5;
+constexpr double kFirstEpoch = 1736976600.0;  // 2025-01-15T21:30:00Z
+constexpr double kDaysBetween = 29.53 / 4.0;  // a quarter of a lunation
+
+struct DemoChannel {
+  std::string name;
+  double lambda;  // central wavelength, micron
+  double width;   // standard deviation of the response, micron
+  double gain;    // radiance per count, W m^(-2) sr^(-1) micron^(-1)
+};
+
+// Channels inside the ROLO range, spread over 0.45-2.2 micron, and one thermal
+// channel that the selection leaves out.
+std::vector<DemoChannel> MakeChannels(int inside) {
+  std::vector<DemoChannel> channels;
+  for (int i = 0; i < inside; ++i) {
+    const double lambda = inside == 1 ? 0.64 : 0.45 + 1.75 * i / (inside - 1);
+    const int nm = static_cast<int>(std::lround(lambda * 100.0));
+    channels.push_back({StrPrintf("VN%03d", nm), lambda, 0.02 + 0.01 * lambda,
+                        0.02 / lambda});
+  }
+  channels.push_back({"IR390", 3.9, 0.1, 0.001});
+  return channels;
+}
+
+// A small deterministic generator, so that every run writes the same files.
+class Noise {
+ public:
+  double Next() {  // uniform in [-1, 1)
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state_ >> 11) / 4503599627370496.0 - 1.0;
+  }
+
+ private:
+  unsigned long long state_ = 20250115ULL;
+};
+
+bool Check(int status, const char* what) {
+  if (status == NC_NOERR) return true;
+  std::printf("kalmo_demo_data: %s: %s\n", what, nc_strerror(status));
+  return false;
+}
+
+bool WriteSrf(const std::string& path, const std::vector<DemoChannel>& channels) {
+  NcFile file;
+  if (!Check(file.Create(path, NC_CLOBBER | NC_NETCDF4), "creating the SRF file")) return false;
+  const int id = file.id();
+  const long long sat_code = 901;
+  const long long instr_code = 1207;
+  const auto n_chan = channels.size();
+  int dim_chan = 0;
+  int dim_sample = 0;
+  int var_wl = 0;
+  int var_srf = 0;
+  int var_id = 0;
+  int var_chan = 0;
+  int s = nc_put_att_longlong(id, NC_GLOBAL, "wmo_satellite_code", NC_INT, 1, &sat_code);
+  s = s ? s : nc_put_att_longlong(id, NC_GLOBAL, "wmo_satellite_instrument_code", NC_INT, 1,
+                                  &instr_code);
+  s = s ? s : nc_def_dim(id, "channel", n_chan, &dim_chan);
+  s = s ? s : nc_def_dim(id, "sample", kSamples, &dim_sample);
+  const int dims[2] = {dim_sample, dim_chan};
+  s = s ? s : nc_def_var(id, "wavelength", NC_DOUBLE, 2, dims, &var_wl);
+  s = s ? s : nc_put_att_text(id, var_wl, "units", 2, "um");
+  s = s ? s : nc_def_var(id, "srf", NC_DOUBLE, 2, dims, &var_srf);
+  s = s ? s : nc_put_att_text(id, var_srf, "units", 1, "1");
+  s = s ? s : nc_def_var(id, "channel_id", NC_STRING, 1, &dim_chan, &var_id);
+  s = s ? s : nc_def_var(id, "channel", NC_DOUBLE, 1, &dim_chan, &var_chan);
+  s = s ? s : nc_put_att_text(id, var_chan, "units", 2, "um");
+  s = s ? s : nc_enddef(id);
+  if (!Check(s, "defining the SRF file")) return false;
+
+  // Each response covers +/- 3 standard deviations with a channel-dependent
+  // number of samples; the rest of the column holds the fill value.
+  std::vector<double> wavelength(static_cast<size_t>(kSamples) * n_chan, -999.0);
+  std::vector<double> response(wavelength.size(), -999.0);
+  std::vector<double> centres;
+  std::vector<const char*> names;
+  for (size_t c = 0; c < n_chan; ++c) {
+    const DemoChannel& ch = channels[c];
+    const int used = 40 + static_cast<int>(c % 3) * 5;
+    for (int i = 0; i < used; ++i) {
+      const double x = -3.0 + 6.0 * i / (used - 1);
+      wavelength[static_cast<size_t>(i) * n_chan + c] = ch.lambda + x * ch.width;
+      response[static_cast<size_t>(i) * n_chan + c] = std::exp(-0.5 * x * x);
+    }
+    centres.push_back(ch.lambda);
+    names.push_back(ch.name.c_str());
+  }
+  s = nc_put_var_double(id, var_wl, wavelength.data());
+  s = s ? s : nc_put_var_double(id, var_srf, response.data());
+  s = s ? s : nc_put_var_string(id, var_id, names.data());
+  s = s ? s : nc_put_var_double(id, var_chan, centres.data());
+  if (!Check(s, "writing the SRF file")) return false;
+  return Check(file.Close(), "closing the SRF file");
+}
+
+struct ChannelObservation {
+  std::vector<double> radiance;  // file order: column-major over (col, row)
+  std::vector<int> counts;
+  double irr = 0.0;
+  long long dc_sum = 0;
+  double offset = 0.0;
+  int pixels = 0;
+};
+
+// One channel's imagettes for a Moon at the given phase angle (0 = full), and
+// the integrated values a user's own processing would report for them.
+ChannelObservation ObserveChannel(const DemoChannel& ch, double phase_deg, Noise* noise) {
+  ChannelObservation obs;
+  const size_t n = static_cast<size_t>(kImgtCols) * kImgtRows;
+  obs.radiance.resize(n);
+  obs.counts.resize(n);
+  const double cx = 19.5 + 1.5 * std::sin(phase_deg);
+  const double cy = 19.0;
+  const double radius = 11.0;
+  const double cos_phase = std::cos(phase_deg * M_PI / 180.0);
+  const int background = 30;
+  double radiance_sum = 0.0;
+  double border_sum = 0.0;
+  int border_count = 0;
+  for (int c = 0; c < kImgtCols; ++c) {
+    for (int r = 0; r < kImgtRows; ++r) {
+      const double dx = c - cx;
+      const double dy = r - cy;
+      const double half_chord = radius * radius - dy * dy;
+      int dc = background + static_cast<int>(std::lround(2.0 * noise->Next()));
+      if (half_chord > 0.0 && dx * dx + dy * dy <= radius * radius &&
+          dx >= -cos_phase * std::sqrt(half_chord)) {
+        // Lit surface: brighter maria and highlands alternate across the disk.
+        const double albedo = 0.8 + 0.2 * std::sin(0.7 * c) * std::cos(0.5 * r);
+        dc += static_cast<int>(std::lround(2000.0 * albedo));
+      }
+      const size_t k = static_cast<size_t>(c) * kImgtRows + static_cast<size_t>(r);
+      obs.counts[k] = dc;
+      obs.radiance[k] = (dc - background) * ch.gain;
+      if (dc >= kThreshold) {
+        ++obs.pixels;
+        obs.dc_sum += dc;
+        radiance_sum += obs.radiance[k];
+      } else if (c < 5 || c >= kImgtCols - 5 || r < 5 || r >= kImgtRows - 5) {
+        border_sum += dc;
+        ++border_count;
+      }
+    }
+  }
+  // A user's pipeline differs slightly from KALMO's own rules: a touch of
+  // calibration bias and a deep-space mean over a narrower annulus.
+  obs.irr = kPixelSolidAngle * radiance_sum / kOversampling * 1.004;
+  obs.dc_sum += 11;
+  obs.offset = border_count ? border_sum / border_count + 0.125 : 30.0;
+  return obs;
+}
+
+bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& channels,
+                      int index, bool irradiance_missing, Noise* noise) {
+  NcFile file;
+  if (!Check(file.Create(path, NC_CLOBBER), "creating an observation file")) return false;
+  const int id = file.id();
+  const size_t n_chan = channels.size();
+  int d_strlen = 0, d_chan = 0, d_col = 0, d_row = 0, d_ref = 0, d_xyz = 0;
+  int s = nc_def_dim(id, "chan_strlen", kNameSlot, &d_strlen);
+  s = s ? s : nc_def_dim(id, "chan", n_chan, &d_chan);
+  s = s ? s : nc_def_dim(id, "col", kImgtCols, &d_col);
+  s = s ? s : nc_def_dim(id, "row", kImgtRows, &d_row);
+  s = s ? s : nc_def_dim(id, "sat_ref_strlen", 6, &d_ref);
+  s = s ? s : nc_def_dim(id, "sat_xyz", 3, &d_xyz);
+  if (!Check(s, "defining the observation dimensions")) return false;
+
+  struct VarDef {
+    const char* name;
+    nc_type type;
+    std::vector<int> dims;
+    const char* units;
+    int id;
+  };
+  std::vector<VarDef> vars = {
+      {"channel_name", NC_CHAR, {d_chan, d_strlen}, nullptr, 0},
+      {"irr_obs", NC_DOUBLE, {d_chan}, "W m^(-2) micron^(-1)", 0},
+      {"dc_obs", NC_INT, {d_chan}, "1", 0},
+      {"dc_obs_offset", NC_DOUBLE, {d_chan}, "1", 0},
+      {"moon_pix_num", NC_INT, {d_chan}, "1", 0},
+      {"pix_solid_ang", NC_DOUBLE, {d_chan}, "sr", 0},
+      {"ovrsamp_fa", NC_DOUBLE, {d_chan}, "1", 0},
+      {"moon_pix_thld", NC_INT, {d_chan}, "1", 0},
+      {"rad_obs_imgt", NC_DOUBLE, {d_col, d_row, d_chan}, "W m^(-2) sr^(-1) micron^(-1)", 0},
+      {"dc_obs_imgt", NC_INT, {d_col, d_row, d_chan}, "1", 0},
+      {"date", NC_DOUBLE, {}, "seconds since 1970-01-01T00:00:00Z", 0},
+      {"sat_pos", NC_DOUBLE, {d_xyz}, "km", 0},
+      {"sat_pos_ref", NC_CHAR, {d_ref}, nullptr, 0},
+  };
+  for (VarDef& v : vars) {
+    s = s ? s
+          : nc_def_var(id, v.name, v.type, static_cast<int>(v.dims.size()), v.dims.data(), &v.id);
+    if (v.units != nullptr) {
+      s = s ? s : nc_put_att_text(id, v.id, "units", std::string(v.units).size(), v.units);
+    }
+  }
+  s = s ? s : nc_enddef(id);
+  if (!Check(s, "defining the observation variables")) return false;
+
+  // Phases from nearly full to a thin crescent over the series.
+  const double phase = 8.0 + 17.0 * index;
+  std::vector<char> names(n_chan * kNameSlot, '\0');
+  std::vector<double> irr, offset, solid_angle, oversampling;
+  std::vector<int> dc, pixels, threshold;
+  std::vector<double> radiance(static_cast<size_t>(kImgtCols) * kImgtRows * n_chan);
+  std::vector<int> counts(radiance.size());
+  for (size_t c = 0; c < n_chan; ++c) {
+    channels[c].name.copy(&names[c * kNameSlot], kNameSlot);
+    const ChannelObservation obs = ObserveChannel(channels[c], phase, noise);
+    irr.push_back(irradiance_missing ? -999.0 : obs.irr);
+    dc.push_back(static_cast<int>(obs.dc_sum));
+    offset.push_back(obs.offset);
+    pixels.push_back(obs.pixels);
+    solid_angle.push_back(kPixelSolidAngle);
+    oversampling.push_back(kOversampling);
+    threshold.push_back(kThreshold);
+    // chan is the fastest dimension of the imagette variables.
+    for (size_t k = 0; k < obs.counts.size(); ++k) {
+      radiance[k * n_chan + c] = obs.radiance[k];
+      counts[k * n_chan + c] = obs.counts[k];
+    }
+  }
+  const double epoch = kFirstEpoch + index * kDaysBetween * 86400.0;
+  const double angle = 0.37 * index;
+  const double position[3] = {42164.0 * std::cos(angle), 42164.0 * std::sin(angle), 12.5};
+  const char frame[6] = {'J', '2', '0', '0', '0', '\0'};
+  s = nc_put_var_text(id, vars[0].id, names.data());
+  s = s ? s : nc_put_var_double(id, vars[1].id, irr.data());
+  s = s ? s : nc_put_var_int(id, vars[2].id, dc.data());
+  s = s ? s : nc_put_var_double(id, vars[3].id, offset.data());
+  s = s ? s : nc_put_var_int(id, vars[4].id, pixels.data());
+  s = s ? s : nc_put_var_double(id, vars[5].id, solid_angle.data());
+  s = s ? s : nc_put_var_double(id, vars[6].id, oversampling.data());
+  s = s ? s : nc_put_var_int(id, vars[7].id, threshold.data());
+  s = s ? s : nc_put_var_double(id, vars[8].id, radiance.data());
+  s = s ? s : nc_put_var_int(id, vars[9].id, counts.data());
+  s = s ? s : nc_put_var_double(id, vars[10].id, &epoch);
+  s = s ? s : nc_put_var_double(id, vars[11].id, position);
+  s = s ? s : nc_put_var_text(id, vars[12].id, frame);
+  if (!Check(s, "writing an observation file")) return false;
+  return Check(file.Close(), "closing an observation file");
+}
+
+// "YYYYMMDDhhmmss" of an epoch time, the stamp of the observation file names.
+std::string NameStamp(double epoch) {
+  const time_t seconds = static_cast<time_t>(epoch);
+  struct tm calendar;
+  gmtime_r(&seconds, &calendar);
+  char stamp[32] = {0};
+  std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &calendar);
+  return stamp;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 4) {
+    std::printf("usage: kalmo_demo_data <folder> [observation files] [channels]\n");
+    return 1;
+  }
+  const std::filesystem::path folder = argv[1];
+  const int n_files = argc > 2 ? std::atoi(argv[2]) : 4;
+  const int n_inside = argc > 3 ? std::atoi(argv[3]) : 3;
+  if (n_files < 1 || n_inside < 1 || n_inside > 99) {
+    std::printf("kalmo_demo_data: need at least one file and 1 to 99 channels\n");
+    return 1;
+  }
+  std::error_code error;
+  for (const char* sub : {"SRFs", "data", "results"}) {
+    std::filesystem::create_directories(folder / sub, error);
+    if (error) {
+      std::printf("kalmo_demo_data: cannot create %s\n", (folder / sub).c_str());
+      return 1;
+    }
+  }
+  const std::vector<DemoChannel> channels = MakeChannels(n_inside);
+  const std::string srf_name =
+      StrPrintf("VESTRA_SRF,%s+%s_v1.nc", kSatellite, kInstrument);
+  if (!WriteSrf((folder / "SRFs" / srf_name).string(), channels)) return 1;
+  Noise noise;
+  for (int i = 0; i < n_files; ++i) {
+    const double epoch = kFirstEpoch + i * kDaysBetween * 86400.0;
+    const std::string name =
+        StrPrintf("W_XX-VESTRA-Lunaria,MOON+OBS,%s+%s_C_VSTR_%s_01.nc", kSatellite,
+                  kInstrument, NameStamp(epoch).c_str());
+    // The third observation lacks the user's irradiance, to show the check.
+    if (!WriteObservation((folder / "data" / name).string(), channels, i % 10, i == 2, &noise)) {
+      return 1;
+    }
+  }
+  std::printf("kalmo_demo_data: wrote 1 SRF file (%zu channels) and %d observation files in %s\n",
+              channels.size(), n_files, folder.c_str());
+  return 0;
+}
