@@ -31,11 +31,11 @@ constexpr char kNameEnding[] = "_00.nc";
 constexpr size_t kTimeStampLength = 14;
 constexpr size_t kNameTailLength = 6;
 
-constexpr char kBadNameFormat[] = "%s%s%s";
+constexpr char kTwoPartFormat[] = "%s%s";
+constexpr char kThreePartFormat[] = "%s%s%s";
 constexpr char kBadNameText[] = "Cannot name the calibration file after the observation file ";
 constexpr char kEmptyListText[] =
     "Cannot name the calibration file: the observation file list is empty";
-constexpr char kBadCountFormat[] = "%s%s%s";
 constexpr char kBadCountText[] = "Cannot create the calibration file: the ";
 constexpr char kZeroDimFormat[] = "%s%s%s%s";
 
@@ -86,14 +86,14 @@ int TakeNameParts(const std::vector<std::string>& names, const char* cRoutine_Ca
   const std::string missing = MissingLandmark(first);
   if (!missing.empty()) {
     KALMO_REPORT_PRINT_MESSAGE(
-        cRoutine_Call, StrPrintf(kBadNameFormat, kBadNameText, first.c_str(), missing.c_str()));
+        cRoutine_Call, StrPrintf(kThreePartFormat, kBadNameText, first.c_str(), missing.c_str()));
     return 1;
   }
   // The last time stamp is read at the first name's position, so the last
   // name must reach at least as far.
   if (last.size() < first.size()) {
     KALMO_REPORT_PRINT_MESSAGE(
-        cRoutine_Call, StrPrintf(kBadNameFormat, kBadNameText, last.c_str(),
+        cRoutine_Call, StrPrintf(kThreePartFormat, kBadNameText, last.c_str(),
                                  ": shorter than the first observation file name"));
     return 1;
   }
@@ -248,7 +248,7 @@ int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& pa
       if (status != NC_NOERR) {
         KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
             cRoutine_Call,
-            StrPrintf("%s%s%s", "Problem in the definition of the global attribute ", att.first,
+            StrPrintf(kThreePartFormat, "Problem in the definition of the global attribute ", att.first,
                       " in the NetCDF file "),
             status);
         return 1;
@@ -271,7 +271,7 @@ int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& pa
 }
 
 std::string DimFailureText(Dim dim) {
-  return StrPrintf("%s%s%s", "Problem in the definition of the dimension ", kDimNames[dim],
+  return StrPrintf(kThreePartFormat, "Problem in the definition of the dimension ", kDimNames[dim],
                    " in the NetCDF file ");
 }
 
@@ -297,7 +297,7 @@ int CheckLayoutInputs(const stList_Chans& chans, const stList_Strings& files,
   if (static_cast<size_t>(chans.iChan_Num) != chans.ppstChannel.size() ||
       static_cast<size_t>(files.iString_Num) != files.ppcList.size()) {
     KALMO_REPORT_PRINT_MESSAGE(
-        cRoutine_Call, StrPrintf(kBadCountFormat, kBadCountText,
+        cRoutine_Call, StrPrintf(kThreePartFormat, kBadCountText,
                                  static_cast<size_t>(chans.iChan_Num) != chans.ppstChannel.size()
                                      ? "channel"
                                      : "observation file",
@@ -349,7 +349,7 @@ int DefineLayout(int ncid, const std::array<size_t, kDimCount>& lengths,
     if (status != NC_NOERR) {
       KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
           cRoutine_Call,
-          StrPrintf("%s%s%s", "Problem in the definition of the variable ", def.name,
+          StrPrintf(kThreePartFormat, "Problem in the definition of the variable ", def.name,
                     " in the NetCDF file "),
           status);
       return 1;
@@ -404,9 +404,10 @@ int WriteInitialContent(int ncid, const std::vector<int>& varids,
                         const stList_Chans& chans, const stROLO_INPUTS& inputs,
                         const char* cRoutine_Call) {
   const std::vector<VarDef>& defs = VarDefs();
-  const auto index_of = [&defs](const char* name) {
+  // Every name passed here is one of the table's.
+  const auto index_of = [&defs](const std::string& name) {
     size_t index = 0;
-    while (std::string(defs[index].name) != name) ++index;
+    while (index + 1 < defs.size() && defs[index].name != name) ++index;
     return index;
   };
   const auto fill = [&](std::initializer_list<const char*> names) {
@@ -519,7 +520,7 @@ int KALMO_OUTPUT_CREATE(const stList_Chans* pstList_Chans,
     return 1;
   }
   KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call,
-                             StrPrintf("%s%s", "Created output file ",
+                             StrPrintf(kTwoPartFormat, "Created output file ",
                                        pcPath_to_Lunar_Calib_nc->c_str()));
   if (PutGlobalAttributes(file.id(), *pstList_Chans, parts, cRoutine_Call) != 0) return 1;
 
@@ -654,7 +655,7 @@ int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChanne
     if (status != NC_NOERR) {
       KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
           cRoutine_Call,
-          StrPrintf("%s%s%s", "Problem in the appending of the variable ", item.name,
+          StrPrintf(kThreePartFormat, "Problem in the appending of the variable ", item.name,
                     item.failure_tail),
           status);
       return 1;
