@@ -10,11 +10,29 @@
 // Directory of every output file, relative to the working directory.
 constexpr char cDirectory_KALMO_Res[] = "./results/";
 
-// Composes the calibration file's path from the first and last observation
-// file names and the SRF file's satellite and instrument, stores it in
-// *pcPath_to_Lunar_Calib_nc, creates the classic netCDF file with its global
-// attributes, dimensions, variables and initial content, and closes it.
-// Returns 0, or 1 after logging the first failure under "KALMO_OUTPUT_CREATE".
+// Composes the calibration file's path, "./results/" + the first observation
+// file name up to its first "," + ",SATCAL+ROLOVISNIR," + satellite "+"
+// instrument of the SRF file + the first name's tail from the first "_" after
+// its last "+" without its last 6 characters + "_00.nc", stores it in
+// *pcPath_to_Lunar_Calib_nc, then creates the classic netCDF file (replacing
+// one of the same name) with its 29 global attributes, 10 dimensions, 27
+// variables and initial content (channel names and wavelengths, the first
+// observation's reference frame, fill values elsewhere), and closes it.
+// Reads the channel list, the file list, iCols/iRows of *pstKALMO_OBS and
+// pcRef_Frame of *pstROLO_INPUTS; owns nothing it is given.
+// Returns 0, or 1 after logging the reason under "KALMO_OUTPUT_CREATE":
+// - before anything is created (the path left as it was): an empty file list,
+//   or a first name without its landmarks ("-" before the first ",", "+"
+//   after it, "_" after the last "+", 14 characters before the last "_", 6
+//   from the last "_" to the end), or a last name shorter than the first;
+// - before anything is created (the path already stored): a channel or file
+//   count that differs from its list, or a dimension that would have length 0
+//   (no channel, all channel names empty, an imagette without columns or
+//   rows): the dimension's definition failure with NC_EDIMSIZE, then why;
+// - the netCDF failure of the creation, a global attribute, a dimension, a
+//   variable or its attributes, the end of the definition, an initial-content
+//   step (a reference frame longer than 6 characters fails at sat_pos_ref) or
+//   the close. A file that was created is left closed with what was written.
 int KALMO_OUTPUT_CREATE(const stList_Chans* pstList_Chans,
                         const stList_Strings* pstFiles_List,
                         const stKALMO_OBS* pstKALMO_OBS,
@@ -29,9 +47,15 @@ int KALMO_OUTPUT_stKALMO_BASIC_OUTPUTS(const stKALMO_OBS* pstKALMO_OBS,
                                        const stChannel* pstChannel,
                                        const std::string& pcLunObs_File);
 
-// Reopens the calibration file and writes the pair's values at date index
-// iFiles and channel index iChannel. Returns 0, or 1 after logging the first
-// failure under "KALMO_OUTPUT_APPEND"; the file is closed on every path.
+// Reopens the calibration file for writing and writes the pair's 17 values
+// (file name, epoch time, the observables of *pstKALMO_BASIC, iThld_DC of
+// *pstKALMO_OBS, the selenographic values and phase angle of
+// *pstKALMO_PARTIAL) at date index iFiles and channel index iChannel; the
+// counts are stored as 32-bit ints. Returns 0, or 1 after logging the first
+// netCDF failure under "KALMO_OUTPUT_APPEND": the opening, a variable's lookup
+// or write (a name longer than lunar_obs_strlen, an index out of range, a
+// variable missing), or the close. The values written before a failing
+// variable stay; the file is closed on every path.
 int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChannel,
                         int iFiles, const stKALMO_OBS* pstKALMO_OBS,
                         const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,

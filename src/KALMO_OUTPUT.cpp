@@ -1,6 +1,549 @@
 #include "KALMO_OUTPUT.h"
 
+#include <netcdf.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "KALMO_INIT_STRUCT.h"
+#include "KALMO_REPORT.h"
+#include "misc.h"
+#include "nc_file.h"
+
+namespace {
+
+// Home page of the inter-calibration programme, quoted in the `project`
+// attribute of every calibration file.
+constexpr char kProjectAttribute[] = "VESTRA <https://vestra.example.int>";
+
+constexpr char kPathFormat[] = "%s%s%s%s+%s%s%s";
+constexpr char kIdFormat[] = "%s%s%s+%s%s%s";
+constexpr char kTitleFormat[] = "%s%s+%s%s";
+constexpr char kInstrumentFormat[] = "%s %s";
+constexpr char kNameInfix[] = ",SATCAL+ROLOVISNIR,";
+constexpr char kNameEnding[] = "_00.nc";
+
+// Every observation file name carries a 14-character time stamp right before
+// its last "_", which is followed by two characters and ".nc".
+constexpr size_t kTimeStampLength = 14;
+constexpr size_t kNameTailLength = 6;
+
+constexpr char kTwoPartFormat[] = "%s%s";
+constexpr char kThreePartFormat[] = "%s%s%s";
+constexpr char kBadNameText[] = "Cannot name the calibration file after the observation file ";
+constexpr char kEmptyListText[] =
+    "Cannot name the calibration file: the observation file list is empty";
+constexpr char kBadCountText[] = "Cannot create the calibration file: the ";
+constexpr char kZeroDimFormat[] = "%s%s%s%s";
+
+// Parts of the calibration file name taken from the observation file names.
+struct NameParts {
+  std::string pcSuff;              // first name up to its first ","
+  std::string pcInst;              // between its first "-" and its first ","
+  std::string pcEnd;               // from the first "_" after the last "+" to the tail
+  std::string pcTime_Stamp_First;  // time stamp of the first name
+  std::string pcTime_Stamp_Last;   // same position in the last name
+};
+
+// Why a name lacks its landmarks, or an empty text when it has them all.
+std::string MissingLandmark(const std::string& name) {
+  const size_t comma = name.find(',');
+  if (comma == std::string::npos) return ": no \",\" in the name";
+  const size_t minus = name.find('-');
+  if (minus == std::string::npos || minus > comma) {
+    return ": no \"-\" before its first \",\"";
+  }
+  const size_t last_plus = name.rfind('+');
+  if (last_plus == std::string::npos || last_plus < comma) {
+    return ": no \"+\" after its first \",\"";
+  }
+  if (name.find('_', last_plus) == std::string::npos) {
+    return ": no \"_\" after its last \"+\"";
+  }
+  const size_t end_time = name.rfind('_');
+  if (end_time < kTimeStampLength) {
+    return ": fewer than 14 characters before its last \"_\"";
+  }
+  if (name.size() - end_time != kNameTailLength) {
+    return ": not 6 characters from its last \"_\" to its end";
+  }
+  return "";
+}
+
+// Reads the landmarks of the first and last names into *parts; logs why and
+// returns 1 when a name does not have them.
+int TakeNameParts(const std::vector<std::string>& names, const char* cRoutine_Call,
+                  NameParts* parts) {
+  if (names.empty()) {
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kEmptyListText);
+    return 1;
+  }
+  const std::string& first = names.front();
+  const std::string& last = names.back();
+  const std::string missing = MissingLandmark(first);
+  if (!missing.empty()) {
+    KALMO_REPORT_PRINT_MESSAGE(
+        cRoutine_Call, StrPrintf(kThreePartFormat, kBadNameText, first.c_str(), missing.c_str()));
+    return 1;
+  }
+  // The last time stamp is read at the first name's position, so the last
+  // name must reach at least as far.
+  if (last.size() < first.size()) {
+    KALMO_REPORT_PRINT_MESSAGE(
+        cRoutine_Call, StrPrintf(kThreePartFormat, kBadNameText, last.c_str(),
+                                 ": shorter than the first observation file name"));
+    return 1;
+  }
+  const size_t comma = first.find(',');
+  const size_t minus = first.find('-');
+  const size_t first_end = first.find('_', first.rfind('+'));
+  const size_t pos_time = first.rfind('_') - kTimeStampLength;
+  parts->pcSuff = first.substr(0, comma);
+  parts->pcInst = first.substr(minus + 1, comma - minus - 1);
+  parts->pcEnd = first.substr(first_end, first.size() - first_end - kNameTailLength);
+  parts->pcTime_Stamp_First = first.substr(pos_time, kTimeStampLength);
+  parts->pcTime_Stamp_Last = last.substr(pos_time, kTimeStampLength);
+  return 0;
+}
+
+// Dimensions of the calibration file, in the order they are defined.
+enum Dim : int {
+  kChan,
+  kChanStrlen,
+  kDate,
+  kSatRefStrlen,
+  kCol,
+  kRow,
+  kSatXyz,
+  kLambdaRolo,
+  kLambdaApollo,
+  kLunarObsStrlen,
+  kDimCount
+};
+
+constexpr std::array<const char*, kDimCount> kDimNames = {
+    "chan", "chan_strlen", "date",        "sat_ref_strlen",  "col",
+    "row",  "sat_xyz",     "lambda_rolo", "lambda_apollo", "lunar_obs_strlen"};
+
+// The fixed lengths: reference-frame text, position components, ROLO and
+// Apollo wavelengths.
+constexpr size_t kSatRefLength = 6;
+constexpr size_t kXyzLength = 3;
+constexpr size_t kRoloLength = 32;
+constexpr size_t kApolloLength = 221;
+
+// Why a dimension taken from the inputs would be empty; nc_def_dim would
+// make a dimension of length 0 unlimited, which the layout never has.
+constexpr std::array<const char*, kDimCount> kEmptyDimReasons = {
+    "no channel to calibrate",
+    "every channel name is empty",
+    "no observation file",
+    "",
+    "the first observation's imagettes have no columns",
+    "the first observation's imagettes have no rows",
+    "",
+    "",
+    "",
+    "the observation file names are empty"};
+
+struct VarDef {
+  const char* name;
+  nc_type type;
+  std::vector<Dim> dims;
+  const char* long_name;
+  const char* units;  // nullptr: no units attribute
+};
+
+// The 27 variables in the order they are defined. Every numeric variable has
+// a _FillValue; text variables have none.
+const std::vector<VarDef>& VarDefs() {
+  static const std::vector<VarDef> defs = {
+      {"date", NC_DOUBLE, {kDate}, "time of lunar observation",
+       "seconds since 1970-01-01T00:00:00Z"},
+      {"moon_obs_file", NC_CHAR, {kDate, kLunarObsStrlen}, "lunar observation file name", nullptr},
+      {"channel_name", NC_CHAR, {kChan, kChanStrlen}, "channel identifier", nullptr},
+      {"central_wavelength", NC_DOUBLE, {kChan}, "nominal channel central wavelength", "micron"},
+      {"sat_selen_lat", NC_DOUBLE, {kDate}, "satellite selenographic latitude", "degrees"},
+      {"sat_selen_lon", NC_DOUBLE, {kDate}, "satellite selenographic longitude", "degrees"},
+      {"dist_sat_moon", NC_DOUBLE, {kDate}, "satellite moon distance", "km"},
+      {"sun_selen_lat", NC_DOUBLE, {kDate}, "sun selenographic latitude", "degrees"},
+      {"sun_selen_lon", NC_DOUBLE, {kDate}, "sun selenographic longitude", "degrees"},
+      {"dist_sun_moon", NC_DOUBLE, {kDate}, "sun moon distance", "AU"},
+      {"phase_ang", NC_DOUBLE, {kDate}, "moon phase angle", "degrees"},
+      {"sat_pos_ref", NC_CHAR, {kSatRefStrlen}, "reference frame of satellite position", nullptr},
+      {"sat_pos", NC_DOUBLE, {kDate, kSatXyz}, "satellite position x y z in sat_pos_ref", "km"},
+      {"sun_pos", NC_DOUBLE, {kDate, kSatXyz}, "sun position x y z in sat_pos_ref", "km"},
+      {"moon_pos", NC_DOUBLE, {kDate, kSatXyz}, "moon position x y z in sat_pos_ref", "km"},
+      {"irr_obs", NC_DOUBLE, {kDate, kChan}, "observed moon irradiance", "W m^(-2) micron^(-1)"},
+      {"irr_rolo", NC_DOUBLE, {kDate, kChan}, "rolo irradiance", "W m^(-2) micron^(-1)"},
+      {"dc_obs", NC_INT, {kDate, kChan}, "integrated digital counts of lunar observation",
+       nullptr},
+      {"dc_obs_offset", NC_DOUBLE, {kDate, kChan}, "averaged digital counts offset of deep space",
+       nullptr},
+      {"moon_pix_num", NC_INT, {kDate, kChan}, "number of moon pixels", nullptr},
+      {"pix_solid_ang", NC_DOUBLE, {kDate, kChan}, "pixel solid angle", "sr"},
+      {"oversamp_fa", NC_DOUBLE, {kDate, kChan}, "oversampling factor", nullptr},
+      {"moon_pix_thld", NC_INT, {kDate, kChan}, "digital count threshold for moon masking",
+       nullptr},
+      {"rolo_spectr", NC_DOUBLE, {kDate, kChan, kLambdaRolo},
+       "rolo reflectance spectrum at rolo wavelengths", "1"},
+      {"rolo_lambdas", NC_DOUBLE, {kLambdaRolo}, "rolo wavelengths", "micron"},
+      {"rolo_smooth_spectr", NC_DOUBLE, {kDate, kChan, kLambdaApollo},
+       "rolo reflectance spectrum at apollo wavelengths", "1"},
+      {"apollo_lambdas", NC_DOUBLE, {kLambdaApollo}, "apollo wavelengths", "micron"},
+  };
+  return defs;
+}
+
+int PutTextAtt(int ncid, int varid, const char* name, const std::string& value) {
+  return nc_put_att_text(ncid, varid, name, value.size(), value.data());
+}
+
+// Writes the 29 global attributes in their order. Returns 1 after logging the
+// first failure.
+int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& parts,
+                        const char* cRoutine_Call) {
+  const char* sat = chans.pcSat.c_str();
+  const char* instr = chans.pcInstr.c_str();
+  const std::string date_created = get_time();
+  const std::vector<std::pair<const char*, std::string>> before_dates = {
+      {"Conventions", "CF-1.6"},
+      {"Metadata_Conventions", "Unidata Dataset Discovery v1.0"},
+      {"standard_name_vocabulary", "CF Standard Name Table (Version 21, 12 January 2013)"},
+      {"project", kProjectAttribute},
+      {"title", StrPrintf(kTitleFormat, "VESTRA ", sat, instr,
+                          " vs ROLO1.0 lunar calibration file")},
+      {"summary", "Lunar calibration file"},
+      {"keywords", "lunar calibration, KALMO"},
+      {"references", " "},
+      {"institution", parts.pcInst},
+      {"licence", " "},
+      {"creator_name", " "},
+      {"creator_email", " "},
+      {"creator_url", " "},
+      {"instrument", StrPrintf(kInstrumentFormat, sat, instr)},
+      {"instrument_wmo_code", chans.pcWMO_Instr_Code},
+  };
+  const std::vector<std::pair<const char*, std::string>> after_dates = {
+      {"history", "first release of the KALMO application"},
+      {"id", StrPrintf(kIdFormat, parts.pcSuff.c_str(), kNameInfix, sat, instr,
+                       parts.pcEnd.c_str(), kNameEnding)},
+      {"wmo_data_category", "30"},
+      {"wmo_international_data_subcategory", " "},
+      {"processing_level", "v0.1.0"},
+      {"atbd_url", " "},
+      {"atbd_doi", " "},
+      {"time_coverage_s", parts.pcTime_Stamp_First},
+      {"time_coverage_l", parts.pcTime_Stamp_Last},
+      {"phase_angle_min", "2 deg"},
+      {"phase_angle_max", "92 deg"},
+      {"reference_model", "ROLO version ???"},
+  };
+  const auto put_each = [&](const std::vector<std::pair<const char*, std::string>>& atts) {
+    for (const auto& att : atts) {
+      const int status = PutTextAtt(ncid, NC_GLOBAL, att.first, att.second);
+      if (status != NC_NOERR) {
+        KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
+            cRoutine_Call,
+            StrPrintf(kThreePartFormat, "Problem in the definition of the global attribute ", att.first,
+                      " in the NetCDF file "),
+            status);
+        return 1;
+      }
+    }
+    return 0;
+  };
+  if (put_each(before_dates) != 0) return 1;
+  const int dates_status = PutTextAtt(ncid, NC_GLOBAL, "date_created", date_created) +
+                           PutTextAtt(ncid, NC_GLOBAL, "date_modified", date_created);
+  if (dates_status != NC_NOERR) {
+    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
+        cRoutine_Call,
+        "Problem in the definition of the global attributes date_created/date_modified in "
+        "the NetCDF file ",
+        dates_status);
+    return 1;
+  }
+  return put_each(after_dates);
+}
+
+std::string DimFailureText(Dim dim) {
+  return StrPrintf(kThreePartFormat, "Problem in the definition of the dimension ", kDimNames[dim],
+                   " in the NetCDF file ");
+}
+
+// Lengths of the ten dimensions, from the inputs and the fixed sizes.
+std::array<size_t, kDimCount> DimLengths(const stList_Chans& chans,
+                                         const stList_Strings& files,
+                                         const stKALMO_OBS& obs) {
+  size_t iMax_chan_strlen = 0;
+  for (const stChannel& channel : chans.ppstChannel) {
+    iMax_chan_strlen = std::max(iMax_chan_strlen, channel.pcChan_Name.size());
+  }
+  const auto count = [](int value) { return value > 0 ? static_cast<size_t>(value) : 0; };
+  return {count(chans.iChan_Num), iMax_chan_strlen, count(files.iString_Num),
+          kSatRefLength,          count(obs.iCols),  count(obs.iRows),
+          kXyzLength,             kRoloLength,       kApolloLength,
+          count(files.iString_Length)};
+}
+
+// Refuses, before anything is created, inputs that would change the layout:
+// a dimension of length 0 or a count that disagrees with its list.
+int CheckLayoutInputs(const stList_Chans& chans, const stList_Strings& files,
+                      const std::array<size_t, kDimCount>& lengths, const char* cRoutine_Call) {
+  if (static_cast<size_t>(chans.iChan_Num) != chans.ppstChannel.size() ||
+      static_cast<size_t>(files.iString_Num) != files.ppcList.size()) {
+    KALMO_REPORT_PRINT_MESSAGE(
+        cRoutine_Call, StrPrintf(kThreePartFormat, kBadCountText,
+                                 static_cast<size_t>(chans.iChan_Num) != chans.ppstChannel.size()
+                                     ? "channel"
+                                     : "observation file",
+                                 " count differs from the length of its list"));
+    return 1;
+  }
+  for (int dim = 0; dim < kDimCount; ++dim) {
+    if (lengths[static_cast<size_t>(dim)] > 0) continue;
+    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, DimFailureText(static_cast<Dim>(dim)),
+                                        NC_EDIMSIZE);
+    KALMO_REPORT_PRINT_MESSAGE(
+        cRoutine_Call, StrPrintf(kZeroDimFormat, "The dimension ", kDimNames[dim],
+                                 " would have length 0: ", kEmptyDimReasons[dim]));
+    return 1;
+  }
+  return 0;
+}
+
+// Defines the dimensions and the variables with their attributes, in their
+// order. Returns 1 after logging the first failure.
+int DefineLayout(int ncid, const std::array<size_t, kDimCount>& lengths,
+                 std::vector<int>* varids, const char* cRoutine_Call) {
+  std::array<int, kDimCount> dimids{};
+  for (size_t dim = 0; dim < kDimCount; ++dim) {
+    const int status = nc_def_dim(ncid, kDimNames[dim], lengths[dim], &dimids[dim]);
+    if (status != NC_NOERR) {
+      KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, DimFailureText(static_cast<Dim>(dim)),
+                                          status);
+      return 1;
+    }
+  }
+  for (const VarDef& def : VarDefs()) {
+    std::vector<int> var_dims;
+    for (Dim dim : def.dims) var_dims.push_back(dimids[dim]);
+    int varid = -1;
+    int status = nc_def_var(ncid, def.name, def.type, static_cast<int>(var_dims.size()),
+                            var_dims.data(), &varid);
+    // Attributes are only written under an identifier that was handed out:
+    // a failed definition leaves varid meaningless (or naming another one).
+    if (status == NC_NOERR) {
+      status += PutTextAtt(ncid, varid, "long_name", def.long_name);
+      if (def.type == NC_DOUBLE) {
+        status += nc_put_att_double(ncid, varid, "_FillValue", NC_DOUBLE, 1, &d_FillValue);
+      } else if (def.type == NC_INT) {
+        status += nc_put_att_int(ncid, varid, "_FillValue", NC_INT, 1, &i_FillValue);
+      }
+      if (def.units != nullptr) status += PutTextAtt(ncid, varid, "units", def.units);
+    }
+    if (status != NC_NOERR) {
+      KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
+          cRoutine_Call,
+          StrPrintf(kThreePartFormat, "Problem in the definition of the variable ", def.name,
+                    " in the NetCDF file "),
+          status);
+      return 1;
+    }
+    varids->push_back(varid);
+  }
+  return 0;
+}
+
+// Upper bound of the elements written by one fill call: large enough that a
+// run with thousands of dates takes a few dozen calls per variable, small
+// enough that the buffer stays bounded however many dates there are.
+constexpr size_t kMaxFillBlock = size_t{1} << 16;
+
+template <typename T>
+int PutValues(int ncid, int varid, const size_t* start, const size_t* count, const T* values);
+template <>
+int PutValues(int ncid, int varid, const size_t* start, const size_t* count,
+              const double* values) {
+  return nc_put_vara_double(ncid, varid, start, count, values);
+}
+template <>
+int PutValues(int ncid, int varid, const size_t* start, const size_t* count, const int* values) {
+  return nc_put_vara_int(ncid, varid, start, count, values);
+}
+
+// Writes value into every element of a variable of the given shape, in
+// blocks of whole rows along its first dimension. Returns the first failing
+// status, or 0.
+template <typename T>
+int FillWith(int ncid, int varid, const std::vector<size_t>& shape, T value) {
+  size_t row = 1;
+  for (size_t i = 1; i < shape.size(); ++i) row *= shape[i];
+  const size_t rows_per_call = std::max<size_t>(1, kMaxFillBlock / row);
+  const std::vector<T> block(std::min(rows_per_call, shape[0]) * row, value);
+  std::vector<size_t> start(shape.size(), 0);
+  std::vector<size_t> count = shape;
+  for (size_t first = 0; first < shape[0]; first += rows_per_call) {
+    start[0] = first;
+    count[0] = std::min(rows_per_call, shape[0] - first);
+    const int status = PutValues(ncid, varid, start.data(), count.data(), block.data());
+    if (status != NC_NOERR) return status;
+  }
+  return NC_NOERR;
+}
+
+// The initial content: the channel names and wavelengths, the reference frame
+// and a fill value in every other numeric element. Returns 1 after logging
+// the first failing step with its own text.
+int WriteInitialContent(int ncid, const std::vector<int>& varids,
+                        const std::array<size_t, kDimCount>& lengths,
+                        const stList_Chans& chans, const stROLO_INPUTS& inputs,
+                        const char* cRoutine_Call) {
+  const std::vector<VarDef>& defs = VarDefs();
+  // Every name passed here is one of the table's.
+  const auto index_of = [&defs](const std::string& name) {
+    size_t index = 0;
+    while (index + 1 < defs.size() && defs[index].name != name) ++index;
+    return index;
+  };
+  const auto fill = [&](std::initializer_list<const char*> names) {
+    int status = NC_NOERR;
+    for (const char* name : names) {
+      const size_t index = index_of(name);
+      std::vector<size_t> shape;
+      for (Dim dim : defs[index].dims) shape.push_back(lengths[dim]);
+      status += defs[index].type == NC_INT
+                    ? FillWith(ncid, varids[index], shape, i_FillValue)
+                    : FillWith(ncid, varids[index], shape, d_FillValue);
+    }
+    return status;
+  };
+  const size_t n_chan = lengths[kChan];
+  const auto put_channel_names = [&] {
+    // One block of NUL-padded rows: a name shorter than the longest keeps
+    // NUL characters after it.
+    const size_t strlen = lengths[kChanStrlen];
+    std::vector<char> rows(n_chan * strlen, '\0');
+    for (size_t c = 0; c < n_chan; ++c) {
+      const std::string& name = chans.ppstChannel[c].pcChan_Name;
+      name.copy(rows.data() + c * strlen, name.size());
+    }
+    const size_t start[2] = {0, 0};
+    const size_t count[2] = {n_chan, strlen};
+    return nc_put_vara_text(ncid, varids[index_of("channel_name")], start, count, rows.data());
+  };
+  const auto put_wavelengths = [&] {
+    std::vector<double> lambdas;
+    for (const stChannel& channel : chans.ppstChannel) lambdas.push_back(channel.dChan_Lambda);
+    const size_t start = 0;
+    return nc_put_vara_double(ncid, varids[index_of("central_wavelength")], &start, &n_chan,
+                              lambdas.data());
+  };
+  const auto put_reference_frame = [&] {
+    // A frame longer than the 6 characters of sat_ref_strlen is refused by
+    // the library (start + count beyond the dimension).
+    const size_t start = 0;
+    const size_t count = inputs.pcRef_Frame.size();
+    return nc_put_vara_text(ncid, varids[index_of("sat_pos_ref")], &start, &count,
+                            inputs.pcRef_Frame.data());
+  };
+  const std::vector<std::pair<const char*, std::function<int()>>> steps = {
+      {"Problem in the initialization of the variable date in the NetCDF file ",
+       [&] { return fill({"date"}); }},
+      {"Problem in the initialization of the variable channel_name in the NetCDF file ",
+       put_channel_names},
+      {"Problem in the initialization of the variable central_wavelength in the NetCDF file ",
+       put_wavelengths},
+      {"Problem in the initialization of the selenographic variables in the NetCDF file ",
+       [&] {
+         return fill({"sat_selen_lat", "sat_selen_lon", "dist_sat_moon", "sun_selen_lat",
+                      "sun_selen_lon", "dist_sun_moon", "phase_ang"});
+       }},
+      {"Problem in the initialization of the variable sat_pos_ref in the NetCDF file ",
+       put_reference_frame},
+      {"Problem in the initialization of the pos variables in the NetCDF file ",
+       [&] { return fill({"sat_pos", "sun_pos", "moon_pos"}); }},
+      {"Problem in the initialization of the observables variables in the NetCDF file ",
+       [&] {
+         return fill({"irr_obs", "irr_rolo", "dc_obs", "dc_obs_offset", "moon_pix_num",
+                      "pix_solid_ang", "oversamp_fa", "moon_pix_thld"});
+       }},
+      {"Problem in the initialization of the variable rolo_spectr in the NetCDF file ",
+       [&] { return fill({"rolo_spectr"}); }},
+      {"Problem in the initialization of the variable rolo_lambdas in the NetCDF file ",
+       [&] { return fill({"rolo_lambdas"}); }},
+      {"Problem in the initialization of the variable rolo_smooth_spectr in the NetCDF file ",
+       [&] { return fill({"rolo_smooth_spectr"}); }},
+      {"Problem in the initialization of the variable apollo_lambdas in the NetCDF file ",
+       [&] { return fill({"apollo_lambdas"}); }},
+  };
+  for (const auto& step : steps) {
+    const int status = step.second();
+    if (status != NC_NOERR) {
+      KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, step.first, status);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int KALMO_OUTPUT_CREATE(const stList_Chans* pstList_Chans,
+                        const stList_Strings* pstFiles_List,
+                        const stKALMO_OBS* pstKALMO_OBS,
+                        const stROLO_INPUTS* pstROLO_INPUTS,
+                        std::string* pcPath_to_Lunar_Calib_nc) {
+  const char cRoutine_Call[] = "KALMO_OUTPUT_CREATE";
+  NameParts parts;
+  if (TakeNameParts(pstFiles_List->ppcList, cRoutine_Call, &parts) != 0) return 1;
+  const char* sat = pstList_Chans->pcSat.c_str();
+  const char* instr = pstList_Chans->pcInstr.c_str();
+  // The caller holds the path even when the creation fails.
+  *pcPath_to_Lunar_Calib_nc = StrPrintf(kPathFormat, cDirectory_KALMO_Res, parts.pcSuff.c_str(),
+                                        kNameInfix, sat, instr, parts.pcEnd.c_str(), kNameEnding);
+  const std::array<size_t, kDimCount> lengths =
+      DimLengths(*pstList_Chans, *pstFiles_List, *pstKALMO_OBS);
+  if (CheckLayoutInputs(*pstList_Chans, *pstFiles_List, lengths, cRoutine_Call) != 0) return 1;
+
+  // A failure on any later step returns with the file closed by its owner,
+  // readable with what was written so far.
+  NcFile file;
+  const int create_status = file.Create(*pcPath_to_Lunar_Calib_nc, NC_CLASSIC_MODEL);
+  if (create_status != NC_NOERR) {
+    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
+        cRoutine_Call, "Problem in creation of the output NetCDF file ", create_status);
+    return 1;
+  }
+  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call,
+                             StrPrintf(kTwoPartFormat, "Created output file ",
+                                       pcPath_to_Lunar_Calib_nc->c_str()));
+  if (PutGlobalAttributes(file.id(), *pstList_Chans, parts, cRoutine_Call) != 0) return 1;
+
+  std::vector<int> varids;
+  if (DefineLayout(file.id(), lengths, &varids, cRoutine_Call) != 0) return 1;
+  const int enddef_status = nc_enddef(file.id());
+  if (enddef_status != NC_NOERR) {
+    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
+        cRoutine_Call, "Problem in the closing of the definition procedure ", enddef_status);
+    return 1;
+  }
+  if (WriteInitialContent(file.id(), varids, lengths, *pstList_Chans, *pstROLO_INPUTS,
+                          cRoutine_Call) != 0) {
+    return 1;
+  }
+  const int close_status = file.Close();
+  if (close_status != NC_NOERR) {
+    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, "Problem in closing of the NetCDF file ",
+                                        close_status);
+    return 1;
+  }
+  return 0;
+}
 
 int KALMO_OUTPUT_stKALMO_BASIC_OUTPUTS(const stKALMO_OBS* pstKALMO_OBS,
                                        const stROLO_INPUTS* pstROLO_INPUTS,
@@ -18,5 +561,111 @@ int KALMO_OUTPUT_stKALMO_BASIC_OUTPUTS(const stKALMO_OBS* pstKALMO_OBS,
   pstKALMO_BASIC->lNumPix_OBS = pstKALMO_OBS->lNumPix_OBS;
   pstKALMO_BASIC->dPixSA_OBS = pstKALMO_OBS->dPixSA_OBS;
   pstKALMO_BASIC->dOverSamp_OBS = pstKALMO_OBS->dOverSamp_OBS;
+  return 0;
+}
+
+namespace {
+
+// Where a value of the append goes in its variable.
+enum class Slot { kFileName, kAtDate, kAtDateChan };
+
+struct AppendItem {
+  const char* name;
+  const char* failure_tail;  // the last four failure texts say "of", the others "in"
+  Slot slot;
+  nc_type type;  // NC_DOUBLE or NC_INT for the numeric slots
+  double dValue;
+  int iValue;
+};
+
+constexpr char kInTheFile[] = " in the NetCDF file ";
+constexpr char kOfTheFile[] = " of the NetCDF file ";
+
+// Writes one value of the pair at date index d and channel index c.
+int PutAppendItem(int ncid, int varid, const AppendItem& item, size_t d, size_t c,
+                  const std::string& file_name) {
+  switch (item.slot) {
+    case Slot::kFileName: {
+      const size_t start[2] = {d, 0};
+      const size_t count[2] = {1, file_name.size()};
+      return nc_put_vara_text(ncid, varid, start, count, file_name.data());
+    }
+    case Slot::kAtDate: {
+      const size_t start[1] = {d};
+      const size_t count[1] = {1};
+      return nc_put_vara_double(ncid, varid, start, count, &item.dValue);
+    }
+    case Slot::kAtDateChan: {
+      const size_t start[2] = {d, c};
+      const size_t count[2] = {1, 1};
+      return item.type == NC_INT ? nc_put_vara_int(ncid, varid, start, count, &item.iValue)
+                                 : nc_put_vara_double(ncid, varid, start, count, &item.dValue);
+    }
+  }
+  return NC_EINVAL;
+}
+
+}  // namespace
+
+int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChannel,
+                        int iFiles, const stKALMO_OBS* pstKALMO_OBS,
+                        const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
+                        const stROLO_SPACETIME* pstKALMO_PARTIAL) {
+  const char cRoutine_Call[] = "KALMO_OUTPUT_APPEND";
+  NcFile file;
+  const int open_status = file.Open(pcPath_to_Lunar_Calib_nc, NC_WRITE);
+  if (open_status != NC_NOERR) {
+    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, "Problem in the opening of the NetCDF file ",
+                                        open_status);
+    return 1;
+  }
+  const stKALMO_BASIC_OUTPUTS& basic = *pstKALMO_BASIC;
+  const stROLO_SPACETIME& geometry = *pstKALMO_PARTIAL;
+  // The counts are stored as 32-bit ints whatever the width of long, so both
+  // builds write the same file; their values always fit.
+  const std::vector<AppendItem> items = {
+      {"moon_obs_file", kInTheFile, Slot::kFileName, NC_CHAR, 0.0, 0},
+      {"date", kInTheFile, Slot::kAtDate, NC_DOUBLE, basic.dEpoch_Time, 0},
+      {"irr_rolo", kInTheFile, Slot::kAtDateChan, NC_DOUBLE, basic.dIrr_ROLO, 0},
+      {"irr_obs", kInTheFile, Slot::kAtDateChan, NC_DOUBLE, basic.dIrr_OBS, 0},
+      {"dc_obs", kInTheFile, Slot::kAtDateChan, NC_INT, 0.0, static_cast<int>(basic.lDC_OBS)},
+      {"dc_obs_offset", kInTheFile, Slot::kAtDateChan, NC_DOUBLE, basic.dOffDC_OBS, 0},
+      {"moon_pix_num", kInTheFile, Slot::kAtDateChan, NC_INT, 0.0,
+       static_cast<int>(basic.lNumPix_OBS)},
+      {"pix_solid_ang", kInTheFile, Slot::kAtDateChan, NC_DOUBLE, basic.dPixSA_OBS, 0},
+      {"oversamp_fa", kInTheFile, Slot::kAtDateChan, NC_DOUBLE, basic.dOverSamp_OBS, 0},
+      {"moon_pix_thld", kInTheFile, Slot::kAtDateChan, NC_INT, 0.0, pstKALMO_OBS->iThld_DC},
+      {"sat_selen_lat", kInTheFile, Slot::kAtDate, NC_DOUBLE, geometry.dSel_Lat_Sat, 0},
+      {"sat_selen_lon", kInTheFile, Slot::kAtDate, NC_DOUBLE, geometry.dSel_Lon_Sat, 0},
+      {"dist_sat_moon", kInTheFile, Slot::kAtDate, NC_DOUBLE, geometry.dSel_Dis_Sat, 0},
+      {"sun_selen_lat", kOfTheFile, Slot::kAtDate, NC_DOUBLE, geometry.dSel_Lat_Sun, 0},
+      {"sun_selen_lon", kOfTheFile, Slot::kAtDate, NC_DOUBLE, geometry.dSel_Lon_Sun, 0},
+      {"dist_sun_moon", kOfTheFile, Slot::kAtDate, NC_DOUBLE, geometry.dSel_Dis_Sun, 0},
+      {"phase_ang", kOfTheFile, Slot::kAtDate, NC_DOUBLE, geometry.dPhase_Angle, 0},
+  };
+  // A negative index becomes a huge one, which the library refuses.
+  const size_t d = static_cast<size_t>(iFiles);
+  const size_t c = static_cast<size_t>(iChannel);
+  for (const AppendItem& item : items) {
+    int varid = -1;
+    int status = nc_inq_varid(file.id(), item.name, &varid);
+    if (status == NC_NOERR) {
+      status += PutAppendItem(file.id(), varid, item, d, c, basic.pcLunObs_File);
+    }
+    if (status != NC_NOERR) {
+      KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
+          cRoutine_Call,
+          StrPrintf(kThreePartFormat, "Problem in the appending of the variable ", item.name,
+                    item.failure_tail),
+          status);
+      return 1;
+    }
+  }
+  const int close_status = file.Close();
+  if (close_status != NC_NOERR) {
+    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, "Problem in closing the NetCDF file ",
+                                        close_status);
+    return 1;
+  }
   return 0;
 }
