@@ -44,12 +44,14 @@ int KALMO_IMGT_PROCESSING(stKALMO_OBS* pstKALMO_OBS,
   const int iLine_Width = obs.iRows;  // values per line
   const int iLine_Num = obs.iCols;    // lines
   // Arrays that do not hold every value of the declared size are skipped
-  // like too small ones: nothing is read beyond them.
-  const size_t lElem_Num = iLine_Width > 1 && iLine_Num > 1
-                               ? static_cast<size_t>(iLine_Width) * static_cast<size_t>(iLine_Num)
-                               : 0;
-  if (lElem_Num > 0 && obs.piImgt_DC.size() == lElem_Num &&
-      obs.pdImgt_Rad.size() == lElem_Num) {
+  // like too small ones: nothing is read beyond them. The size is taken in 64
+  // bits, so it cannot wrap where size_t has 32.
+  const std::uint64_t llSize = iLine_Width > 1 && iLine_Num > 1
+                                   ? static_cast<std::uint64_t>(iLine_Width) *
+                                         static_cast<std::uint64_t>(iLine_Num)
+                                   : 0;
+  const size_t lElem_Num = obs.piImgt_DC.size();
+  if (llSize > 0 && lElem_Num == llSize && obs.pdImgt_Rad.size() == llSize) {
     const std::vector<int>& dc = obs.piImgt_DC;
     const std::vector<double>& rad = obs.pdImgt_Rad;
     const size_t width = static_cast<size_t>(iLine_Width);

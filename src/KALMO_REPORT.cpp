@@ -1,6 +1,7 @@
 #include "KALMO_REPORT.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "KALMO_OUTPUT.h"
@@ -230,9 +231,11 @@ void KALMO_REPORT_PRINT_stKALMO_OBS(const stKALMO_OBS* pstKALMO_OBS) {
   // Arrays already released, or not holding every value, count as absent.
   const int width = st.iRows;
   const int lines = st.iCols;
+  // The size is taken in 64 bits, so it cannot wrap where size_t has 32.
   const bool present =
       width >= 2 && lines >= 2 &&
-      st.pdImgt_Rad.size() == static_cast<size_t>(width) * static_cast<size_t>(lines) &&
+      st.pdImgt_Rad.size() ==
+          static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(lines) &&
       st.piImgt_DC.size() == st.pdImgt_Rad.size();
   if (!present) {
     Print(StrPrintf(kRadianceHeader, iSqrd_Dim - 1, iSqrd_Dim - 1));

@@ -180,7 +180,7 @@ TEST(SanityCheckFile, CountBeyondIntPrintedInFullWhereLongHoldsIt) {
   if (sizeof(long) < 8) GTEST_SKIP() << "long has 32 bits in this build";
   ScopedWorkDir dir;
   CaptureStdout capture;
-  const long big = 8589934588L;
+  const long big = static_cast<long>(8589934588LL);  // skipped where long has 32 bits
   EXPECT_EQ(AppendOne(User(1.0, big, 1.0, 1), Own(1.0, big, 1.0, 1), "Observed DC"),
             "Observed DC                             8589934588               "
             "8589934588               \n");
