@@ -7,10 +7,18 @@
 // Width in pixels of the imagette border from which the deep-space offset is taken.
 constexpr int iBorder_Width = 5;
 
-// Integrates the imagettes of *pstKALMO_OBS (Moon pixels, their digital-count
-// sum and radiance, the border offset) into *pstBASIC_IMGT, which keeps its
-// fill values when the imagette is smaller than 2 x 2 or holds no Moon pixel.
-// Releases both imagette arrays in every case. Logs nothing; returns 0.
+// Integrates the imagettes of *pstKALMO_OBS, walked in the file's order as
+// iCols lines of iRows values, into *pstBASIC_IMGT: the pixels whose count is
+// at or above iThld_DC are the Moon (their number, count sum and irradiance
+// dPixSA_OBS x radiance sum / dOverSamp_OBS), the offset is the mean of the
+// positive counts in the border bands (iBorder_Width lines and positions from
+// the start and from the end of the real extent, which ends at the first fill
+// value of line 0 and of position 0). Without Moon pixels the four results
+// are the fill values; with Moon pixels but no border pixel the offset is NaN;
+// a count sum beyond the range of long (32-bit long only) is i_FillValue.
+// An imagette smaller than 2 x 2, or whose arrays do not hold iCols x iRows
+// values, leaves *pstBASIC_IMGT untouched. Empties both imagette arrays and
+// releases their memory in every case. Logs nothing; returns 0.
 int KALMO_IMGT_PROCESSING(stKALMO_OBS* pstKALMO_OBS,
                           stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT);
 

@@ -32,15 +32,25 @@ int KALMO_REPORT_CREATE_SANITY_INFO(const stList_Chans* pstList_Chans,
 
 // Appends one seven-line block (observation file name, header, the four
 // quantities of the user beside those of the imagette integration, an empty
-// line) to the sanity-check file. Returns 1, after logging "Cannot open the
-// sanity check file for appending information", when the file cannot be
-// opened for appending; nothing is written then.
+// line) to the sanity-check file. Each number is formatted on its own
+// ("%-23.18f" for the real values, "%-11li" for the counts) and then set in a
+// 25-character column; a longer text is written whole. Returns 1, after
+// logging "Cannot open the sanity check file for appending information", when
+// the file cannot be opened for appending (nothing is written then) or when
+// the block does not reach the file.
 int KALMO_REPORT_UPDATE_SANITY_INFO(const std::string& pcPath_to_Sanity_Check_info,
                                     const stKALMO_BASIC_OUTPUTS* pstBASIC,
                                     const stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT,
                                     const std::string& pcNCDFLunObs_Name);
 
-// Diagnostic dumps of the records to standard output; they read only.
+// Diagnostic dumps of the records to standard output; they read only. Each
+// begins and ends with a line holding one blank; counts of width long print
+// in full ("%li"); an empty text prints as nothing. The observation dump shows
+// the first 10 lines of 10 values of both imagettes, walked in the file's
+// order (lines of iRows values, iCols lines); a smaller imagette shows all of
+// its lines and values, its headers giving the last line and value indices.
+// Arrays smaller than 2 x 2, already released or not holding iCols x iRows
+// values print "No imagette available in the stKALMO_OBS structure" instead.
 void KALMO_REPORT_PRINT_stChannel(const stChannel* pstChannel);
 void KALMO_REPORT_PRINT_stKALMO_OBS(const stKALMO_OBS* pstKALMO_OBS);
 void KALMO_REPORT_PRINT_stROLO_INPUTS(const stROLO_INPUTS* pstROLO_INPUTS);

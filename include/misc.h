@@ -18,8 +18,11 @@ std::string get_time();
 // (the order of an ordinary C string comparison).
 int string_cmp(const std::string& ina, const std::string& inb);
 
-// Turns seconds since 1970-01-01T00:00:00Z into "YYYY-MM-DDThh:mm:ss" (UTC),
-// rounded to the nearest second, into *ppcCal_String. Logs nothing.
+// Turns seconds since 1970-01-01T00:00:00Z into "YYYY-MM-DDThh:mm:ss" (UTC,
+// Gregorian calendar), rounded to the nearest second with a half second
+// upwards, into *ppcCal_String. Years beyond 9999 print with more digits,
+// years before 1 with a sign; a time before 4713 BC, 24 November, or beyond
+// the year 273 million, or not a number, gives an empty text. Logs nothing.
 void epoch_time_in_calendar(double time, std::string* ppcCal_String);
 
 #endif  // MISC_H_

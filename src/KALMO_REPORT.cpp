@@ -1,7 +1,10 @@
 #include "KALMO_REPORT.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
+#include "KALMO_OUTPUT.h"
 #include "misc.h"
 
 namespace {
@@ -58,6 +61,71 @@ constexpr const char* kDirectoryHelp[] = {
     " ",
 };
 
+constexpr char kSanityPathFormat[] = "%s%s%s+%s+%s.info";
+constexpr char kSanityPrefix[] = "sanity_check_";
+constexpr char kSanityNameFormat[] = "%s\n";
+constexpr char kSanityLineFormat[] = "%-40s%-25s%-25s\n";
+// Each number is formatted on its own first, then set in its 25-character
+// column; a longer text is written whole and pushes the rest of the line.
+constexpr char kSanityRealFormat[] = "%-23.18f";
+constexpr char kSanityCountFormat[] = "%-11li";
+
+std::string SanityLine(const char* quantity, const std::string& user,
+                       const std::string& own) {
+  return StrPrintf(kSanityLineFormat, quantity, user.c_str(), own.c_str());
+}
+
+std::string SanityReals(const char* quantity, double user, double own) {
+  return SanityLine(quantity, StrPrintf(kSanityRealFormat, user),
+                    StrPrintf(kSanityRealFormat, own));
+}
+
+std::string SanityCounts(const char* quantity, long user, long own) {
+  return SanityLine(quantity, StrPrintf(kSanityCountFormat, user),
+                    StrPrintf(kSanityCountFormat, own));
+}
+
+// Writes the text to standard output as it is.
+void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// The line of a single blank that opens and closes every dump.
+void PrintBlankLine() { Print(" \n"); }
+
+// The "%f" values of a channel list, 15 to a line, each line ending with a
+// newline instead of the blank that follows the other values.
+constexpr int iRow_Elem = 15;
+
+void PrintValueList(const std::vector<double>& values, int count) {
+  const size_t shown = count > 0 ? std::min(values.size(), static_cast<size_t>(count)) : 0;
+  for (size_t iw = 0; iw < shown; ++iw) {
+    const bool last_of_line = iw + 1 == shown || (iw + 1) % iRow_Elem == 0;
+    Print(StrPrintf(last_of_line ? "%f\n" : "%f ", values[iw]));
+  }
+}
+
+// Side of the imagette corner that the observation dump shows.
+constexpr int iSqrd_Dim = 10;
+
+// One imagette value of the observation dump, followed by a blank.
+std::string CornerValue(double radiance) { return StrPrintf("%14.7f ", radiance); }
+std::string CornerValue(int dc) { return StrPrintf("%4i ", dc); }
+
+// Prints the corner of an imagette walked as lines of `width` values (the
+// file's order: a line per file column): at most iSqrd_Dim lines of at most
+// iSqrd_Dim values, each value followed by a blank.
+template <typename T>
+void PrintCorner(const std::vector<T>& values, int width, int lines_shown,
+                 int values_shown) {
+  for (int ir = 0; ir < lines_shown; ++ir) {
+    for (int ic = 0; ic < values_shown; ++ic) {
+      const size_t k = static_cast<size_t>(ir) * static_cast<size_t>(width) +
+                       static_cast<size_t>(ic);
+      Print(CornerValue(values[k]));
+    }
+    Print("\n");
+  }
+}
+
 }  // namespace
 
 void KALMO_REPORT_PRINT_MESSAGE(const std::string& cRoutine_Call,
@@ -80,4 +148,174 @@ void KALMO_REPORT_PRINT_COMMAND_HELP() {
 
 void KALMO_REPORT_PRINT_DIRECTORY_HELP() {
   PrintLines(kDirectoryHelp, sizeof kDirectoryHelp / sizeof kDirectoryHelp[0]);
+}
+
+int KALMO_REPORT_CREATE_SANITY_INFO(const stList_Chans* pstList_Chans,
+                                    const std::string& pcChan_Name,
+                                    std::string* pcPath_to_Sanity_Check_info) {
+  const char cRoutine_Call[] = "KALMO_REPORT_CREATE_SANITY_INFO";
+  *pcPath_to_Sanity_Check_info =
+      StrPrintf(kSanityPathFormat, cDirectory_KALMO_Res, kSanityPrefix,
+                pstList_Chans->pcSat.c_str(), pstList_Chans->pcInstr.c_str(),
+                pcChan_Name.c_str());
+  std::FILE* file = std::fopen(pcPath_to_Sanity_Check_info->c_str(), "w");
+  if (file == nullptr) {
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, "Cannot create the sanity check file");
+    return 1;
+  }
+  std::fclose(file);
+  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call,
+                             "Created text file " + *pcPath_to_Sanity_Check_info);
+  return 0;
+}
+
+int KALMO_REPORT_UPDATE_SANITY_INFO(const std::string& pcPath_to_Sanity_Check_info,
+                                    const stKALMO_BASIC_OUTPUTS* pstBASIC,
+                                    const stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT,
+                                    const std::string& pcNCDFLunObs_Name) {
+  const char cRoutine_Call[] = "KALMO_REPORT_UPDATE_SANITY_INFO";
+  const char cFailure[] = "Cannot open the sanity check file for appending information";
+  std::FILE* file = std::fopen(pcPath_to_Sanity_Check_info.c_str(), "a");
+  if (file == nullptr) {
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, cFailure);
+    return 1;
+  }
+  const std::string block =
+      StrPrintf(kSanityNameFormat, pcNCDFLunObs_Name.c_str()) +
+      SanityLine("Quantity", "User", "Imgt Processing") +
+      SanityReals("Observed Irradiance", pstBASIC->dIrr_OBS, pstBASIC_IMGT->dIrr_OBS) +
+      SanityCounts("Observed DC", pstBASIC->lDC_OBS, pstBASIC_IMGT->lDC_OBS) +
+      SanityReals("DC Offset", pstBASIC->dOffDC_OBS, pstBASIC_IMGT->dOffDC_OBS) +
+      SanityCounts("Total number of pixels", pstBASIC->lNumPix_OBS,
+                   pstBASIC_IMGT->lNumPix_OBS) +
+      "\n";
+  const size_t written = std::fwrite(block.data(), 1, block.size(), file);
+  // A block that does not reach the file (a full disk, say) is a failure of
+  // the append, not a success.
+  const bool closed = std::fclose(file) == 0;
+  if (written != block.size() || !closed) {
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, cFailure);
+    return 1;
+  }
+  return 0;
+}
+
+void KALMO_REPORT_PRINT_stChannel(const stChannel* pstChannel) {
+  const stChannel& st = *pstChannel;
+  PrintBlankLine();
+  Print(StrPrintf("Channel name                    : %s\n", st.pcChan_Name.c_str()));
+  Print(StrPrintf("Channel central wavelength      : %f\n", st.dChan_Lambda));
+  Print(StrPrintf("Number of wavelengths           : %i\n", st.iChan_Lambda_Num));
+  Print("SRF wavelengths :\n");
+  PrintValueList(st.pdChan_Lambda_SRF, st.iChan_Lambda_Num);
+  Print("SRF             :\n");
+  PrintValueList(st.pdChan_SRF, st.iChan_Lambda_Num);
+  PrintBlankLine();
+}
+
+void KALMO_REPORT_PRINT_stKALMO_OBS(const stKALMO_OBS* pstKALMO_OBS) {
+  const stKALMO_OBS& st = *pstKALMO_OBS;
+  const char kRadianceHeader[] = "[0:%i, 0:%i] portion of the radiance imagette   :\n";
+  const char kDCHeader[] = "[0:%i, 0:%i] portion of the DC imagette         :\n";
+  PrintBlankLine();
+  Print(StrPrintf("Observed Irradiance                     : %f\n", st.dIrr_OBS));
+  Print(StrPrintf("Observed DC                             : %li\n", st.lDC_OBS));
+  Print(StrPrintf("Observed DC offset                      : %f\n", st.dOffDC_OBS));
+  Print(StrPrintf("Pixels used for the computation         : %li\n", st.lNumPix_OBS));
+  Print(StrPrintf("Threshold used for the computation      : %i\n", st.iThld_DC));
+  Print(StrPrintf("Pixel solid angle                       : %e\n", st.dPixSA_OBS));
+  Print(StrPrintf("Oversampling factor                     : %f\n", st.dOverSamp_OBS));
+  Print(StrPrintf("Number of rows                          : %i\n", st.iRows));
+  Print(StrPrintf("Number of columns                       : %i\n", st.iCols));
+  // The arrays are lines of iRows values, iCols lines (the file's order).
+  // Arrays already released, or not holding every value, count as absent.
+  const int width = st.iRows;
+  const int lines = st.iCols;
+  // The size is taken in 64 bits, so it cannot wrap where size_t has 32.
+  const bool present =
+      width >= 2 && lines >= 2 &&
+      st.pdImgt_Rad.size() ==
+          static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(lines) &&
+      st.piImgt_DC.size() == st.pdImgt_Rad.size();
+  if (!present) {
+    Print(StrPrintf(kRadianceHeader, iSqrd_Dim - 1, iSqrd_Dim - 1));
+    // No newline: the closing blank line completes this one.
+    Print("No imagette available in the stKALMO_OBS structure");
+  } else {
+    // A smaller imagette shows what it has; the header gives its last indices.
+    const int lines_shown = std::min(lines, iSqrd_Dim);
+    const int values_shown = std::min(width, iSqrd_Dim);
+    Print(StrPrintf(kRadianceHeader, lines_shown - 1, values_shown - 1));
+    PrintCorner(st.pdImgt_Rad, width, lines_shown, values_shown);
+    Print(StrPrintf(kDCHeader, lines_shown - 1, values_shown - 1));
+    PrintCorner(st.piImgt_DC, width, lines_shown, values_shown);
+  }
+  PrintBlankLine();
+}
+
+void KALMO_REPORT_PRINT_stROLO_INPUTS(const stROLO_INPUTS* pstROLO_INPUTS) {
+  const stROLO_INPUTS& st = *pstROLO_INPUTS;
+  PrintBlankLine();
+  Print(StrPrintf("Epoch time (seconds since 1970-01-01T00:00:00Z) : %f\n", st.dEpoch_Time));
+  Print(StrPrintf("Coordinates expressed in the %s frame\n", st.pcRef_Frame.c_str()));
+  Print(StrPrintf("X : %f\n", st.dX_Sat));
+  Print(StrPrintf("Y : %f\n", st.dY_Sat));
+  Print(StrPrintf("Z : %f\n", st.dZ_Sat));
+  PrintBlankLine();
+}
+
+void KALMO_REPORT_PRINT_stROLO_SPACETIME(const stROLO_SPACETIME* pstROLO_SPACETIME) {
+  const stROLO_SPACETIME& st = *pstROLO_SPACETIME;
+  PrintBlankLine();
+  Print(StrPrintf("Observation time (YYYYMMDDThh:mm:ss) : %s\n", st.pcObs_Time.c_str()));
+  Print(StrPrintf("Coordinates expressed in the %s frame\n", st.pcRef_Frame.c_str()));
+  Print(StrPrintf("X Sat  : %f km\n", st.dX_Sat));
+  Print(StrPrintf("Y Sat  : %f km\n", st.dY_Sat));
+  Print(StrPrintf("Z Sat  : %f km\n", st.dZ_Sat));
+  Print(StrPrintf("X Sun  : %f km\n", st.dX_Sun));
+  Print(StrPrintf("Y Sun  : %f km\n", st.dY_Sun));
+  Print(StrPrintf("Z Sun  : %f km\n", st.dZ_Sun));
+  Print(StrPrintf("X Moon : %f km\n", st.dX_Moon));
+  Print(StrPrintf("Y Moon : %f km\n", st.dY_Moon));
+  Print(StrPrintf("Z Moon : %f km\n", st.dZ_Moon));
+  Print(StrPrintf("Sat Selenographic Latitude  : %f deg\n", st.dSel_Lat_Sat));
+  Print(StrPrintf("Sat Selenographic Longitude : %f deg\n", st.dSel_Lon_Sat));
+  Print(StrPrintf("Sat Selenographic Distance  : %f km \n", st.dSel_Dis_Sat));
+  Print(StrPrintf("Sun Selenographic Latitude  : %f deg\n", st.dSel_Lat_Sun));
+  Print(StrPrintf("Sun Selenographic Longitude : %f deg\n", st.dSel_Lon_Sun));
+  Print(StrPrintf("Sun Selenographic Distance  : %f AU \n", st.dSel_Dis_Sun));
+  Print(StrPrintf("Phase Angle                 : %f deg\n", st.dPhase_Angle));
+  PrintBlankLine();
+}
+
+void KALMO_REPORT_PRINT_stKALMO_BASIC_OUTPUTS(const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC) {
+  const stKALMO_BASIC_OUTPUTS& st = *pstKALMO_BASIC;
+  PrintBlankLine();
+  Print(StrPrintf("Lunar Observation file                          : %s\n",
+                  st.pcLunObs_File.c_str()));
+  Print(StrPrintf("ROLO Irradiance                                 : %f\n", st.dIrr_ROLO));
+  Print(StrPrintf("Epoch time (seconds since 1970-01-01T00:00:00Z) : %f\n", st.dEpoch_Time));
+  Print(StrPrintf("Channel name                                    : %s\n",
+                  st.pcChan_Name.c_str()));
+  Print(StrPrintf("Channel central wavelength                      : %f\n", st.dChan_Lambda));
+  Print(StrPrintf("Observed irradiance     derived by the user     : %f\n", st.dIrr_OBS));
+  Print(StrPrintf("Integrated DC signal    derived by the user     : %li\n", st.lDC_OBS));
+  Print(StrPrintf("DC Offset               derived by the user     : %f\n", st.dOffDC_OBS));
+  Print(StrPrintf("Total Number of pixels  derived by the user     : %li\n", st.lNumPix_OBS));
+  Print(StrPrintf("Pixel Solid Angle                               : %e\n", st.dPixSA_OBS));
+  Print(StrPrintf("Oversampling Factor                             : %f\n", st.dOverSamp_OBS));
+  PrintBlankLine();
+}
+
+void KALMO_REPORT_PRINT_stKALMO_BASIC_OUTPUTS_IMGT(
+    const stKALMO_BASIC_OUTPUTS_IMGT* pstKALMO_BASIC_IMGT) {
+  const stKALMO_BASIC_OUTPUTS_IMGT& st = *pstKALMO_BASIC_IMGT;
+  PrintBlankLine();
+  Print(StrPrintf("Observed irradiance     derived in the imgt processing : %f\n", st.dIrr_OBS));
+  Print(StrPrintf("Integrated DC signal    derived in the imgt processing : %li\n", st.lDC_OBS));
+  Print(StrPrintf("DC Offset               derived in the imgt processing : %f\n",
+                  st.dOffDC_OBS));
+  Print(StrPrintf("Total Number of pixels  derived in the imgt processing : %li\n",
+                  st.lNumPix_OBS));
+  PrintBlankLine();
 }
