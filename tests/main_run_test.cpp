@@ -202,6 +202,63 @@ TEST(CalibrationRun, LaterFailureKeepsEarlierPairs) {
   EXPECT_EQ(sanity.find(kObs[2]), std::string::npos);
 }
 
+// Runs on the small reader fixtures: SRF channels B1, B3 and B5, and one
+// observation file that a case names and edits.
+struct FixtureFailureCase {
+  const char* name;
+  std::string obs_name;
+  std::vector<kalmo_test::Edit> obs_edits;
+  std::string expected_failure;  // log lines after the sanity-check file's creation
+};
+
+const std::string kFixtureObs = "X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR_C_AGCY_20130314120000_01.nc";
+const std::string kFixtureNoMinus = "X_YZ_AGENCY_Town,MOON+OBS,SAT1+IMGR_C_AGCY_20130314120000_01.nc";
+
+const FixtureFailureCase kFixtureFailureCases[] = {
+    {"PositionMissingOnFirstPair",
+     kFixtureObs,
+     {{"double sat_pos(", "double position("}, {"sat_pos:", "position:"}, {"sat_pos =", "position ="}},
+     kalmo_test::NcdfLine("KALMO_INPUT_READ_ROLO_INPUTS",
+                          "Problem in the reading of the variable sat_pos from the NetCDF file ",
+                          NC_ENOTVAR) +
+         LogLine("main", "Cannot read the information to fill the stROLO_INPUTS structure")},
+    {"ObservationNameWithoutLandmark",
+     kFixtureNoMinus,
+     {},
+     LogLine("KALMO_OUTPUT_CREATE",
+             "Cannot name the calibration file after the observation file " + kFixtureNoMinus +
+                 ": no \"-\" before its first \",\"") +
+         LogLine("main", "Cannot create the lunar calibration output file")},
+};
+
+class FixtureRunFailure : public testing::TestWithParam<FixtureFailureCase> {};
+
+// A failure on the first pair leaves the first channel's sanity-check file,
+// empty, and no calibration file.
+TEST_P(FixtureRunFailure, LeavesEmptySanityFileAndNoCalibrationFile) {
+  ScopedWorkDir work;
+  const FixtureFailureCase& c = GetParam();
+  ASSERT_TRUE(kalmo_test::NcGen(kalmo_test::ReadFixture("srf_base.cdl"),
+                                "SRFs/SRF,SAT1+IMGR_v1.nc", "nc4"));
+  ASSERT_TRUE(kalmo_test::NcGen(
+      kalmo_test::ApplyEdits(kalmo_test::ReadFixture("obs_base.cdl"), c.obs_edits),
+      "data/" + c.obs_name));
+  const auto result = RunKalmo({"SAT1"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(MaskTimes(result.out),
+            "SAT1\n" +
+                LogLine("KALMO_INPUT_READ_CHANS", "Total number of channels to calibrate:  3") +
+                LogLine("main", "Number of lunar observation files:    1") +
+                LogLine("KALMO_REPORT_CREATE_SANITY_INFO",
+                        "Created text file ./results/sanity_check_SAT1+IMGR+B1.info") +
+                c.expected_failure);
+  EXPECT_EQ(ReadFile("results/sanity_check_SAT1+IMGR+B1.info"), "");
+  EXPECT_EQ(std::distance(fs::directory_iterator("results"), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixtureRunFailure, testing::ValuesIn(kFixtureFailureCases),
+                         CaseName());
+
 // Both builds, run on the same data, print the same log and write the same
 // files; only the creation time stamps of the calibration file may differ.
 TEST(CalibrationRun, BothBuildsWriteIdenticalResults) {
