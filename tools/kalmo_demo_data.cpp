@@ -29,7 +29,7 @@ constexpr int kNameSlot = 8;      // characters of a channel-name slot
 constexpr int kImgtCols = 40;
 constexpr int kImgtRows = 40;
 constexpr int kThreshold = 100;   // Moon threshold, counts
-constexpr double kPixelSolidAngle = 4.2e-10;  // sr
+constexpr double kPixelSolidAngle = 1.7e-7;  // sr: the Moon disk covers about 380 pixels
 constexpr double kOversampling = 1.5;
 constexpr double kFirstEpoch = 1736976600.0;  // 2025-01-15T21:30:00Z
 constexpr double kDaysBetween = 29.53 / 4.0;  // a quarter of a lunation
@@ -49,7 +49,7 @@ std::vector<DemoChannel> MakeChannels(int inside) {
     const double lambda = inside == 1 ? 0.64 : 0.45 + 1.75 * i / (inside - 1);
     const int nm = static_cast<int>(std::lround(lambda * 100.0));
     channels.push_back({StrPrintf("VN%03d", nm), lambda, 0.02 + 0.01 * lambda,
-                        0.02 / lambda});
+                        0.011 / lambda});
   }
   channels.push_back({"IR390", 3.9, 0.1, 0.001});
   return channels;
