@@ -7,6 +7,12 @@
 // Width in pixels of the imagette border from which the deep-space offset is taken.
 constexpr int iBorder_Width = 5;
 
+// True when both imagettes hold every value of their declared iCols x iRows
+// size and are at least 2 x 2: the only imagettes that the integration and the
+// observation dump read. The size is taken in 64 bits, so it cannot wrap
+// where size_t has 32.
+bool ImagettesPresent(const stKALMO_OBS& obs);
+
 // Integrates the imagettes of *pstKALMO_OBS, walked in the file's order as
 // iCols lines of iRows values, into *pstBASIC_IMGT: the pixels whose count is
 // at or above iThld_DC are the Moon (their number, count sum and irradiance

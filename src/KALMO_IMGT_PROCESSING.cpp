@@ -38,20 +38,22 @@ void Release(std::vector<T>* array) {
 
 }  // namespace
 
+bool ImagettesPresent(const stKALMO_OBS& obs) {
+  if (obs.iRows < 2 || obs.iCols < 2) return false;
+  const std::uint64_t llSize =
+      static_cast<std::uint64_t>(obs.iRows) * static_cast<std::uint64_t>(obs.iCols);
+  return obs.piImgt_DC.size() == llSize && obs.pdImgt_Rad.size() == llSize;
+}
+
 int KALMO_IMGT_PROCESSING(stKALMO_OBS* pstKALMO_OBS,
                           stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT) {
   const stKALMO_OBS& obs = *pstKALMO_OBS;
   const int iLine_Width = obs.iRows;  // values per line
   const int iLine_Num = obs.iCols;    // lines
   // Arrays that do not hold every value of the declared size are skipped
-  // like too small ones: nothing is read beyond them. The size is taken in 64
-  // bits, so it cannot wrap where size_t has 32.
-  const std::uint64_t llSize = iLine_Width > 1 && iLine_Num > 1
-                                   ? static_cast<std::uint64_t>(iLine_Width) *
-                                         static_cast<std::uint64_t>(iLine_Num)
-                                   : 0;
-  const size_t lElem_Num = obs.piImgt_DC.size();
-  if (llSize > 0 && lElem_Num == llSize && obs.pdImgt_Rad.size() == llSize) {
+  // like too small ones: nothing is read beyond them.
+  if (ImagettesPresent(obs)) {
+    const size_t lElem_Num = obs.piImgt_DC.size();
     const std::vector<int>& dc = obs.piImgt_DC;
     const std::vector<double>& rad = obs.pdImgt_Rad;
     const size_t width = static_cast<size_t>(iLine_Width);

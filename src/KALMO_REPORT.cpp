@@ -1,9 +1,9 @@
 #include "KALMO_REPORT.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 
+#include "KALMO_IMGT_PROCESSING.h"
 #include "KALMO_OUTPUT.h"
 #include "misc.h"
 
@@ -231,13 +231,7 @@ void KALMO_REPORT_PRINT_stKALMO_OBS(const stKALMO_OBS* pstKALMO_OBS) {
   // Arrays already released, or not holding every value, count as absent.
   const int width = st.iRows;
   const int lines = st.iCols;
-  // The size is taken in 64 bits, so it cannot wrap where size_t has 32.
-  const bool present =
-      width >= 2 && lines >= 2 &&
-      st.pdImgt_Rad.size() ==
-          static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(lines) &&
-      st.piImgt_DC.size() == st.pdImgt_Rad.size();
-  if (!present) {
+  if (!ImagettesPresent(st)) {
     Print(StrPrintf(kRadianceHeader, iSqrd_Dim - 1, iSqrd_Dim - 1));
     // No newline: the closing blank line completes this one.
     Print("No imagette available in the stKALMO_OBS structure");
