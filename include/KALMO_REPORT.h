@@ -18,6 +18,17 @@ void KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(const std::string& cRoutine_Call,
                                          const std::string& cMessage,
                                          int iNCDF_Code);
 
+// Prints the reason line that follows a failure's own line, under the same
+// routine name: "Reason: " + file (with its directory) + ": " + cause. Bytes
+// of the file name outside printable ASCII are shown as \xNN, so a name can
+// never garble the log. At most one such line is printed per failure.
+void LogReason(const std::string& cRoutine_Call, const std::string& file,
+               const std::string& cause);
+
+// The text with every byte outside printable ASCII (0x20-0x7e) written as
+// \xNN (two upper-case hexadecimal digits).
+std::string EscapeForLog(const std::string& text);
+
 // The usage text (eleven lines) and the directory text (twenty-five lines).
 void KALMO_REPORT_PRINT_COMMAND_HELP();
 void KALMO_REPORT_PRINT_DIRECTORY_HELP();

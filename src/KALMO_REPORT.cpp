@@ -142,6 +142,26 @@ void KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(const std::string& cRoutine_Call,
       cRoutine_Call, StrPrintf(kNcdfMessageFormat, cMessage.c_str(), iNCDF_Code));
 }
 
+std::string EscapeForLog(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const unsigned char byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += ch;
+    } else {
+      out += StrPrintf("\\x%02X", static_cast<unsigned>(byte));
+    }
+  }
+  return out;
+}
+
+void LogReason(const std::string& cRoutine_Call, const std::string& file,
+               const std::string& cause) {
+  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call,
+                             "Reason: " + EscapeForLog(file) + ": " + EscapeForLog(cause));
+}
+
 void KALMO_REPORT_PRINT_COMMAND_HELP() {
   PrintLines(kCommandHelp, sizeof kCommandHelp / sizeof kCommandHelp[0]);
 }

@@ -100,4 +100,13 @@ TEST_P(NcdfLineTest, AppendsRightAlignedCode) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NcdfLineTest, testing::ValuesIn(kNcdfCases), kalmo_test::CaseName());
 
+TEST(ReasonLine, NamesFileAndCauseWithUnprintableBytesEscaped) {
+  CaptureStdout capture;
+  LogReason("KALMO_INPUT_READ_OBS", std::string("./data/a\tb\x7f\xc3", 12),
+            "expected (col, row, chan)\n");
+  EXPECT_EQ(MaskTimes(capture.Finish()),
+            kalmo_test::LogLine("KALMO_INPUT_READ_OBS",
+                                "Reason: ./data/a\\x09b\\x7F\\xC3: expected (col, row, chan)\\x0A"));
+}
+
 }  // namespace
