@@ -1,0 +1,27 @@
+// The companion's run over a satellite's lunar calibration files, and its
+// help texts.
+#ifndef ROLO_ROLO_RUN_H_
+#define ROLO_ROLO_RUN_H_
+
+#include <string>
+#include <vector>
+
+// The usage text and the directory text of the companion.
+void KALMO_ROLO_PRINT_COMMAND_HELP();
+void KALMO_ROLO_PRINT_DIRECTORY_HELP();
+
+// Whether name is one the run gives a lunar calibration file: not hidden,
+// holding ",SATCAL+ROLOVISNIR," and ending in "_00.nc".
+bool RoloIsCalibrationName(const std::string& name);
+
+// The companion's run for pcSat_Name, from the working folder: finds the one
+// SRF file of the satellite in ./SRFs/ and reads it (as the calibration run
+// does, with its messages), lists the lunar calibration files of ./results/
+// whose names contain pcSat_Name, logs "Number of lunar calibration files:
+// %4i" and completes each (RoloCompleteFile), whatever happened to the ones
+// before. Logs under "main". Returns 0 when every date of every file was
+// completed, else 1 (no SRF file or several, an unreadable SRF file, no
+// calibration file, or a file or date that could not be completed).
+int KALMO_ROLO_RUN(const std::string& pcSat_Name);
+
+#endif  // ROLO_ROLO_RUN_H_

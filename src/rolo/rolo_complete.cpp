@@ -1,0 +1,327 @@
+#include "rolo/rolo_complete.h"
+
+#include <erfaextra.h>
+#include <netcdf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "KALMO_INIT_STRUCT.h"
+#include "KALMO_INPUT.h"
+#include "KALMO_OUTPUT.h"
+#include "KALMO_REPORT.h"
+#include "misc.h"
+#include "nc_file.h"
+
+namespace {
+
+constexpr char cRoutine_Call[] = "KALMO_ROLO_COMPLETE";
+
+constexpr char kHistoryFormat[] = "%s KALMO_rolo: ROLO geometry with ERFA %s";
+constexpr char kDateFailedFormat[] = "Cannot complete date %zu of the lunar calibration file %s";
+constexpr char kCompletedFormat[] = "Completed %zu of %zu dates of the lunar calibration file %s";
+constexpr char kBadLayout[] = "The lunar calibration file does not have the layout of the run";
+constexpr char kNotWritten[] = "Cannot write the completed lunar calibration file";
+constexpr char kOpenFailed[] = "Problem in the opening of the NetCDF file ";
+
+// The variables the companion fills, with the dimensions the run gives them.
+// The first dimension of each is date; every one is double.
+struct FilledVar {
+  const char* name;
+  std::vector<const char*> dims;
+};
+
+const std::vector<FilledVar>& FilledVars() {
+  static const std::vector<FilledVar> vars = {
+      {"sat_selen_lat", {"date"}},         {"sat_selen_lon", {"date"}},
+      {"dist_sat_moon", {"date"}},         {"sun_selen_lat", {"date"}},
+      {"sun_selen_lon", {"date"}},         {"dist_sun_moon", {"date"}},
+      {"phase_ang", {"date"}},             {"sat_pos", {"date", "sat_xyz"}},
+      {"sun_pos", {"date", "sat_xyz"}},    {"moon_pos", {"date", "sat_xyz"}},
+  };
+  return vars;
+}
+
+// Whole-variable values of the filled variables, by name, in file order.
+using Values = std::map<std::string, std::vector<double>>;
+
+// What is read from the calibration file before anything is computed.
+struct CalibContent {
+  std::vector<std::string> obs_files;  // moon_obs_file of each date
+  std::string frame;                   // sat_pos_ref, up to its first NUL
+  Values values;                       // current values of the filled variables
+};
+
+std::string FileName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TempPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t cut = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, cut) + "." + path.substr(cut) + ".tmp";
+}
+
+// The text of each row of a (rows, width) character block, up to its first NUL.
+std::vector<std::string> Rows(const std::vector<char>& block, size_t rows, size_t width) {
+  std::vector<std::string> texts;
+  for (size_t r = 0; r < rows; ++r) {
+    const char* row = block.data() + r * width;
+    size_t length = 0;
+    while (length < width && row[length] != '\0') ++length;
+    texts.emplace_back(row, length);
+  }
+  return texts;
+}
+
+// Checks that variable name exists with type and the named dimensions, and
+// gives its id and its number of values. Returns the cause, or "".
+std::string CheckVar(int ncid, const char* name, nc_type type,
+                     const std::vector<const char*>& dims, int* varid, size_t* size) {
+  nc_type actual_type = NC_NAT;
+  int ndims = 0;
+  int dimids[NC_MAX_VAR_DIMS];
+  if (nc_inq_varid(ncid, name, varid) != NC_NOERR) return std::string("no variable ") + name;
+  if (nc_inq_var(ncid, *varid, nullptr, &actual_type, &ndims, dimids, nullptr) != NC_NOERR ||
+      actual_type != type) {
+    return std::string("variable ") + name + " is not of the run's type";
+  }
+  bool same = static_cast<size_t>(ndims) == dims.size();
+  *size = 1;
+  for (size_t i = 0; same && i < dims.size(); ++i) {
+    char dim_name[NC_MAX_NAME + 1] = {0};
+    size_t length = 0;
+    same = nc_inq_dim(ncid, dimids[i], dim_name, &length) == NC_NOERR &&
+           std::string(dim_name) == dims[i];
+    *size *= length;
+  }
+  if (!same) return std::string("variable ") + name + " does not have the run's dimensions";
+  return "";
+}
+
+// Reads the file names, frame and filled values of the calibration file, and
+// checks its layout on the way. Logs and returns 1 on a failure.
+int ReadCalibration(const std::string& path, CalibContent* content) {
+  NcFile file;
+  const int open_status = file.Open(path, NC_NOWRITE);
+  if (open_status != NC_NOERR) {
+    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, kOpenFailed, open_status);
+    LogReason(cRoutine_Call, path, nc_strerror(open_status));
+    return 1;
+  }
+  const int ncid = file.id();
+  std::string cause;
+  size_t n_dates = 0;
+  size_t xyz = 0;
+  int dimid = -1;
+  if (nc_inq_dimid(ncid, "date", &dimid) != NC_NOERR ||
+      nc_inq_dimlen(ncid, dimid, &n_dates) != NC_NOERR) {
+    cause = "no dimension date";
+  } else if (nc_inq_dimid(ncid, "sat_xyz", &dimid) != NC_NOERR ||
+             nc_inq_dimlen(ncid, dimid, &xyz) != NC_NOERR || xyz != 3) {
+    cause = "no dimension sat_xyz of length 3";
+  }
+  int varid = -1;
+  size_t size = 0;
+  std::vector<char> names;
+  if (cause.empty()) {
+    cause = CheckVar(ncid, "moon_obs_file", NC_CHAR, {"date", "lunar_obs_strlen"}, &varid, &size);
+  }
+  if (cause.empty()) {
+    names.resize(size);
+    if (size > 0 && nc_get_var_text(ncid, varid, names.data()) != NC_NOERR) {
+      cause = "variable moon_obs_file unreadable";
+    }
+    content->obs_files = Rows(names, n_dates, n_dates > 0 ? size / n_dates : 0);
+  }
+  if (cause.empty()) cause = CheckVar(ncid, "sat_pos_ref", NC_CHAR, {"sat_ref_strlen"}, &varid, &size);
+  if (cause.empty()) {
+    std::vector<char> frame(size);
+    if (size > 0 && nc_get_var_text(ncid, varid, frame.data()) != NC_NOERR) {
+      cause = "variable sat_pos_ref unreadable";
+    }
+    content->frame = Rows(frame, 1, size)[0];
+  }
+  for (const FilledVar& var : FilledVars()) {
+    if (!cause.empty()) break;
+    cause = CheckVar(ncid, var.name, NC_DOUBLE, var.dims, &varid, &size);
+    if (!cause.empty()) break;
+    std::vector<double>& values = content->values[var.name];
+    values.resize(size);
+    if (size > 0 && nc_get_var_double(ncid, varid, values.data()) != NC_NOERR) {
+      cause = std::string("variable ") + var.name + " unreadable";
+    }
+  }
+  if (!cause.empty()) {
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kBadLayout);
+    LogReason(cRoutine_Call, path, cause);
+    return 1;
+  }
+  return 0;
+}
+
+// The record of date index of the calibration file at calib_path: reads the
+// observation file and computes the geometry, positions in frame (the
+// calibration file's). Logs why a date fails, naming the file at fault.
+RoloDateRecord ComputeDate(const std::string& calib_path, size_t index,
+                           const std::string& obs_file, const std::string& frame) {
+  RoloDateRecord record;
+  record.obs_file = obs_file;
+  record.status = 1;
+  KALMO_INIT_STRUCT_ROLO_INPUTS(&record.inputs);
+  const std::string obs_path = cDirectory_KALMO_data + obs_file;
+  std::string cause;
+  std::string cause_file = obs_path;
+  struct stat info;
+  if (RoloParseFrame(frame) == RoloFrame::kUnknown) {
+    cause = "unknown reference frame " + frame + " of the calibration file";
+    cause_file = calib_path;
+  } else if (obs_file.empty()) {
+    cause = "no observation file name for this date";
+    cause_file = calib_path;
+  } else if (obs_file.find('/') != std::string::npos) {
+    // The name comes from a file: it must not lead out of ./data/.
+    cause = "observation file name holds a directory";
+  } else if (stat(obs_path.c_str(), &info) != 0) {
+    cause = "no such observation file";
+  } else if (KALMO_INPUT_READ_ROLO_INPUTS(obs_file, &record.inputs) != 0) {
+    cause = "time, position or frame unreadable";
+  } else if (RoloComputeGeometry(record.inputs.dEpoch_Time,
+                                 {record.inputs.dX_Sat, record.inputs.dY_Sat,
+                                  record.inputs.dZ_Sat},
+                                 record.inputs.pcRef_Frame, frame, &record.geometry) != 0) {
+    cause = record.geometry.reason;
+  } else {
+    record.status = 0;
+    return record;
+  }
+  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call,
+                             StrPrintf(kDateFailedFormat, index + 1, FileName(calib_path).c_str()));
+  LogReason(cRoutine_Call, cause_file, cause);
+  return record;
+}
+
+// Puts a computed record into the whole-variable values at its date.
+void PutRecord(const RoloDateRecord& record, size_t date, Values* values) {
+  const RoloGeometry& g = record.geometry;
+  const std::pair<const char*, double> scalars[] = {
+      {"sat_selen_lat", g.sat_selen_lat}, {"sat_selen_lon", g.sat_selen_lon},
+      {"dist_sat_moon", g.dist_sat_moon}, {"sun_selen_lat", g.sun_selen_lat},
+      {"sun_selen_lon", g.sun_selen_lon}, {"dist_sun_moon", g.dist_sun_moon},
+      {"phase_ang", g.phase_ang}};
+  for (const auto& scalar : scalars) (*values)[scalar.first][date] = scalar.second;
+  const std::pair<const char*, const std::array<double, 3>*> vectors[] = {
+      {"sat_pos", &g.sat_pos}, {"sun_pos", &g.sun_pos}, {"moon_pos", &g.moon_pos}};
+  for (const auto& vector : vectors) {
+    for (size_t k = 0; k < 3; ++k) (*values)[vector.first][date * 3 + k] = (*vector.second)[k];
+  }
+}
+
+// Copies the file byte for byte, with its permission bits. Returns the cause,
+// or "".
+std::string CopyFile(const std::string& from, const std::string& to) {
+  struct stat info;
+  if (stat(from.c_str(), &info) != 0) return "cannot read the file";
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!in || !out) return "cannot create the temporary file";
+  out << in.rdbuf();
+  out.close();
+  if (in.bad() || !out) return "cannot copy the file into the temporary file";
+  if (chmod(to.c_str(), info.st_mode & 07777) != 0) return "cannot set the temporary file's mode";
+  return "";
+}
+
+// Writes the attributes and values into the open copy. Returns the netCDF
+// status and names the failing step in *step.
+int WriteInto(int ncid, const Values& values, std::string* step) {
+  const std::string now = get_time();
+  std::string history;
+  size_t length = 0;
+  nc_type type = NC_NAT;
+  if (nc_inq_att(ncid, NC_GLOBAL, "history", &type, &length) == NC_NOERR && type == NC_CHAR) {
+    history.resize(length);
+    if (length > 0) nc_get_att_text(ncid, NC_GLOBAL, "history", &history[0]);
+    while (!history.empty() && history.back() == '\0') history.pop_back();
+    if (!history.empty()) history += "\n";
+  }
+  history += StrPrintf(kHistoryFormat, now.c_str(), eraVersion());
+  *step = "the definition mode";
+  int status = nc_redef(ncid);
+  if (status != NC_NOERR) return status;
+  *step = "the global attribute date_modified";
+  status = nc_put_att_text(ncid, NC_GLOBAL, "date_modified", now.size(), now.data());
+  if (status != NC_NOERR) return status;
+  *step = "the global attribute history";
+  status = nc_put_att_text(ncid, NC_GLOBAL, "history", history.size(), history.data());
+  if (status != NC_NOERR) return status;
+  *step = "the end of the definition mode";
+  status = nc_enddef(ncid);
+  if (status != NC_NOERR) return status;
+  for (const auto& var : values) {
+    *step = "the variable " + var.first;
+    int varid = -1;
+    status = nc_inq_varid(ncid, var.first.c_str(), &varid);
+    if (status == NC_NOERR && !var.second.empty()) {
+      status = nc_put_var_double(ncid, varid, var.second.data());
+    }
+    if (status != NC_NOERR) return status;
+  }
+  return NC_NOERR;
+}
+
+// Writes the completed copy beside the original and renames it over it.
+// Logs and returns 1 on a failure, after which the original is as it was
+// and the copy is gone.
+int WriteCompleted(const std::string& path, const Values& values) {
+  const std::string temp = TempPath(path);
+  std::string cause = CopyFile(path, temp);
+  if (cause.empty()) {
+    NcFile file;
+    std::string step;
+    int status = file.Open(temp, NC_WRITE);
+    if (status != NC_NOERR) {
+      step = "the opening";
+    } else {
+      status = WriteInto(file.id(), values, &step);
+    }
+    if (status == NC_NOERR) {
+      step = "the closing";
+      status = file.Close();
+    }
+    if (status != NC_NOERR) {
+      cause = "in " + step + ": " + nc_strerror(status);
+    } else if (std::rename(temp.c_str(), path.c_str()) != 0) {
+      cause = "cannot rename the temporary file over the original";
+    }
+  }
+  if (cause.empty()) return 0;
+  // unlink, not remove: a directory squatting on the temporary name is not ours.
+  unlink(temp.c_str());
+  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kNotWritten);
+  LogReason(cRoutine_Call, path, cause);
+  return 1;
+}
+
+}  // namespace
+
+int RoloCompleteFile(const std::string& path, std::vector<RoloDateRecord>* records) {
+  records->clear();
+  CalibContent content;
+  if (ReadCalibration(path, &content) != 0) return 1;
+  size_t completed = 0;
+  for (size_t date = 0; date < content.obs_files.size(); ++date) {
+    records->push_back(ComputeDate(path, date, content.obs_files[date], content.frame));
+    if (records->back().status != 0) continue;
+    PutRecord(records->back(), date, &content.values);
+    ++completed;
+  }
+  if (WriteCompleted(path, content.values) != 0) return 1;
+  KALMO_REPORT_PRINT_MESSAGE(
+      cRoutine_Call, StrPrintf(kCompletedFormat, completed, records->size(), path.c_str()));
+  return completed == records->size() ? 0 : 1;
+}

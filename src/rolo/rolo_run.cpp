@@ -1,0 +1,122 @@
+#include "rolo/rolo_run.h"
+
+#include <cstdio>
+
+#include "KALMO_INIT_STRUCT.h"
+#include "KALMO_INPUT.h"
+#include "KALMO_OUTPUT.h"
+#include "KALMO_REPORT.h"
+#include "misc.h"
+#include "rolo/rolo_complete.h"
+
+namespace {
+
+const char cRoutine_Call[] = "main";
+
+constexpr char kCalibInfix[] = ",SATCAL+ROLOVISNIR,";
+constexpr char kCalibEnding[] = "_00.nc";
+
+constexpr const char* kCommandHelp[] = {
+    " ",
+    "Usage: ./'KALMO_rolo executable name' [--help] SAT_NAME",
+    " ",
+    "Examples:",
+    "  ./KALMO_rolo32.exe PELOR2",
+    "  ./KALMO_rolo64.exe ZEFIR1",
+    " ",
+    "Note:",
+    "Run it after the KALMO application, from the same directory and with the same SAT_NAME code:",
+    "it completes the lunar calibration files of that run with the geometry of the ROLO lunar",
+    "model (selenographic coordinates, distances, phase angle, Sun, Moon and satellite positions).",
+    " ",
+};
+
+constexpr const char* kDirectoryHelp[] = {
+    " ",
+    "The directories used by the KALMO_rolo application are those of the KALMO application:",
+    " ",
+    "'path to the directory of the executable'/SRFs/:",
+    "Contains the Spectral Response Function (SRF) file of the instrument; exactly one file name must",
+    "contain the SAT_NAME code.",
+    " ",
+    "'path to the directory of the executable'/data/:",
+    "Contains the lunar observation files named in the lunar calibration files (variable moon_obs_file);",
+    "their time, satellite position and reference frame give the geometry of each observation date.",
+    " ",
+    "'path to the directory of the executable'/results/:",
+    "Contains the lunar calibration files written by the KALMO application. Every file whose name",
+    "contains the SAT_NAME code and ',SATCAL+ROLOVISNIR,' is completed in place; a date whose",
+    "observation file is missing or unusable keeps its fill values.",
+    " ",
+    "Configuration:",
+    "'KALMO_rolo executable'",
+    "./data/",
+    "./SRFs/",
+    "./results/",
+    " ",
+};
+
+void PrintLines(const char* const* lines, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    std::fputs(lines[i], stdout);
+    std::fputc('\n', stdout);
+  }
+}
+
+int Fail(const char* cMessage) {
+  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, cMessage);
+  return 1;
+}
+
+}  // namespace
+
+void KALMO_ROLO_PRINT_COMMAND_HELP() {
+  PrintLines(kCommandHelp, sizeof kCommandHelp / sizeof kCommandHelp[0]);
+}
+
+void KALMO_ROLO_PRINT_DIRECTORY_HELP() {
+  PrintLines(kDirectoryHelp, sizeof kDirectoryHelp / sizeof kDirectoryHelp[0]);
+}
+
+bool RoloIsCalibrationName(const std::string& name) {
+  const size_t ending = sizeof kCalibEnding - 1;
+  return !name.empty() && name[0] != '.' && name.find(kCalibInfix) != std::string::npos &&
+         name.size() >= ending && name.compare(name.size() - ending, ending, kCalibEnding) == 0;
+}
+
+int KALMO_ROLO_RUN(const std::string& pcSat_Name) {
+  stList_Strings stFiles_List_SRF;
+  stList_Strings stFiles_List_Res;
+  stList_Chans stList_Chans;
+  KALMO_INIT_STRUCT_LIST_STRINGS(&stFiles_List_SRF);
+  KALMO_INIT_STRUCT_LIST_STRINGS(&stFiles_List_Res);
+  KALMO_INIT_STRUCT_LIST_CHANS(&stList_Chans);
+
+  if (KALMO_INPUT_LIST_FILES(pcSat_Name, cDirectory_KALMO_SRF, &stFiles_List_SRF) != 0) {
+    return Fail("Cannot find the SRF file");
+  }
+  if (stFiles_List_SRF.iString_Num > 1) {
+    return Fail(
+        "Multiple SRF files have been found. Please specify the exact name of the satellite.");
+  }
+  if (KALMO_INPUT_READ_CHANS(stFiles_List_SRF.ppcList[0], &stList_Chans) != 0) {
+    return Fail("Problem in the reading of the SRF file");
+  }
+  std::vector<std::string> calib_files;
+  if (KALMO_INPUT_LIST_FILES(pcSat_Name, cDirectory_KALMO_Res, &stFiles_List_Res) == 0) {
+    for (const std::string& name : stFiles_List_Res.ppcList) {
+      if (RoloIsCalibrationName(name)) calib_files.push_back(name);
+    }
+  }
+  if (calib_files.empty()) return Fail("Cannot find any lunar calibration file");
+  KALMO_REPORT_PRINT_MESSAGE(
+      cRoutine_Call, StrPrintf("%s%4i", "Number of lunar calibration files: ",
+                               static_cast<int>(calib_files.size())));
+
+  int status = 0;
+  std::vector<RoloDateRecord> records;
+  for (const std::string& name : calib_files) {
+    if (RoloCompleteFile(cDirectory_KALMO_Res + name, &records) != 0) status = 1;
+  }
+  return status;
+}

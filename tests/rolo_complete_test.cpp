@@ -1,0 +1,368 @@
+// The companion on whole calibration files: a run of the real executables in
+// scratch working folders on data sets written by the demo generator.
+#include <netcdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "KALMO_INIT_STRUCT.h"
+#include "KALMO_INPUT.h"
+#include "rolo/rolo_geometry.h"
+#include "test_support.h"
+
+using kalmo_test::LogLine;
+using kalmo_test::MaskTimes;
+using kalmo_test::NcdfLine;
+using kalmo_test::NcDump;
+using kalmo_test::ReadFile;
+using kalmo_test::RunProgram;
+using kalmo_test::ScopedWorkDir;
+using kalmo_test::WriteFile;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kObsPrefix = "W_XX-VESTRA-Lunaria,MOON+OBS,PELOR2+ORBIS_C_VSTR_";
+const std::string kObs[] = {kObsPrefix + "20250115213000_01.nc",
+                            kObsPrefix + "20250123064048_01.nc",
+                            kObsPrefix + "20250130155136_01.nc"};
+const std::string kCalibName =
+    "W_XX-VESTRA-Lunaria,SATCAL+ROLOVISNIR,PELOR2+ORBIS_C_VSTR_20250115213000_00.nc";
+const std::string kCalib = "./results/" + kCalibName;
+const std::string kRoutine = "KALMO_ROLO_COMPLETE";
+
+const char* const kScalars[] = {"sat_selen_lat", "sat_selen_lon", "dist_sat_moon",
+                                "sun_selen_lat", "sun_selen_lon", "dist_sun_moon",
+                                "phase_ang"};
+const char* const kPositions[] = {"sat_pos", "sun_pos", "moon_pos"};
+
+std::vector<std::string> GeometryNames() {
+  std::vector<std::string> names(std::begin(kScalars), std::end(kScalars));
+  names.insert(names.end(), std::begin(kPositions), std::end(kPositions));
+  return names;
+}
+
+// Data set of three observation files and two channels in the working
+// folder, and the calibration run on it.
+void GenerateAndRun() {
+  const auto data =
+      RunProgram(std::string(KALMO_TOOLS_DIR) + "/kalmo_demo_data", {".", "3", "2"});
+  ASSERT_EQ(data.status, 0) << data.out;
+  const auto run = kalmo_test::RunKalmo({"PELOR2"});
+  ASSERT_EQ(run.status, 0) << run.out;
+}
+
+kalmo_test::RunResult RunRolo(const std::vector<std::string>& args,
+                              const std::string& exe = KALMO_ROLO_EXE) {
+  return RunProgram(exe, args);
+}
+
+// Every value of a double variable of a netCDF file.
+std::vector<double> Values(const std::string& path, const char* name) {
+  int ncid = -1;
+  int varid = -1;
+  int ndims = 0;
+  int dimids[NC_MAX_VAR_DIMS];
+  size_t total = 1;
+  EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &ncid), NC_NOERR) << path;
+  EXPECT_EQ(nc_inq_varid(ncid, name, &varid), NC_NOERR) << name;
+  nc_inq_var(ncid, varid, nullptr, nullptr, &ndims, dimids, nullptr);
+  for (int i = 0; i < ndims; ++i) {
+    size_t length = 0;
+    nc_inq_dimlen(ncid, dimids[i], &length);
+    total *= length;
+  }
+  std::vector<double> values(total);
+  EXPECT_EQ(nc_get_var_double(ncid, varid, values.data()), NC_NOERR) << name;
+  nc_close(ncid);
+  return values;
+}
+
+// The geometry of observation file d as the library computes it, positions in
+// the calibration file's frame (J2000, the generator's).
+RoloGeometry Expected(size_t d) {
+  stROLO_INPUTS inputs;
+  KALMO_INIT_STRUCT_ROLO_INPUTS(&inputs);
+  EXPECT_EQ(KALMO_INPUT_READ_ROLO_INPUTS(kObs[d], &inputs), 0);
+  RoloGeometry g;
+  EXPECT_EQ(RoloComputeGeometry(inputs.dEpoch_Time, {inputs.dX_Sat, inputs.dY_Sat, inputs.dZ_Sat},
+                                inputs.pcRef_Frame, "J2000", &g), 0) << g.reason;
+  return g;
+}
+
+// Checks date d of the calibration file: the library's geometry, or fill.
+void ExpectDate(size_t d, bool completed) {
+  SCOPED_TRACE("date " + std::to_string(d + 1));
+  const RoloGeometry g = completed ? Expected(d) : RoloGeometry();
+  const double scalars[] = {g.sat_selen_lat, g.sat_selen_lon, g.dist_sat_moon, g.sun_selen_lat,
+                            g.sun_selen_lon, g.dist_sun_moon, g.phase_ang};
+  for (size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(Values(kCalib, kScalars[i])[d], completed ? scalars[i] : -999.0) << kScalars[i];
+  }
+  const std::array<double, 3>* positions[] = {&g.sat_pos, &g.sun_pos, &g.moon_pos};
+  for (size_t i = 0; i < 3; ++i) {
+    const std::vector<double> values = Values(kCalib, kPositions[i]);
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(values[d * 3 + k], completed ? (*positions[i])[k] : -999.0) << kPositions[i];
+    }
+  }
+}
+
+// ncdump text without what the companion may change: the two attributes and
+// the data of the geometry variables.
+std::string WithoutCompleted(const std::string& dump) {
+  std::string kept;
+  bool skipping = false;
+  size_t start = 0;
+  while (start < dump.size()) {
+    const size_t end = dump.find('\n', start);
+    const std::string line = dump.substr(start, end - start + 1);
+    start = end + 1;
+    if (!skipping) {
+      for (const char* prefix : {"\t\t:date_modified = ", "\t\t:history = "}) {
+        skipping = skipping || line.rfind(prefix, 0) == 0;
+      }
+      for (const std::string& name : GeometryNames()) {
+        skipping = skipping || line.rfind(" " + name + " =", 0) == 0;
+      }
+    }
+    if (!skipping) kept += line;
+    if (skipping && line.size() >= 2 && line.compare(line.size() - 2, 2, ";\n") == 0) {
+      skipping = false;
+    }
+  }
+  return kept;
+}
+
+TEST(RoloCompanion, CompletesEveryDateAndNothingElse) {
+  ScopedWorkDir work(false);
+  GenerateAndRun();
+  const std::string before = NcDump(kCalib);
+  const auto result = RunRolo({"PELOR2"});
+  ASSERT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(MaskTimes(result.out),
+            "PELOR2\n" +
+                LogLine("KALMO_INPUT_READ_CHANS", "Total number of channels to calibrate:  2") +
+                LogLine("main", "Number of lunar calibration files:    1") +
+                LogLine(kRoutine, "Completed 3 of 3 dates of the lunar calibration file " + kCalib));
+  const std::string after = NcDump(kCalib);
+  EXPECT_EQ(WithoutCompleted(after), WithoutCompleted(before));
+  EXPECT_NE(after.find("\t\t:history = \"first release of the KALMO application\\n\",\n"
+                       "\t\t\t\"" ),
+            std::string::npos);
+  for (size_t d = 0; d < 3; ++d) ExpectDate(d, true);
+  EXPECT_EQ(std::distance(fs::directory_iterator("results"), fs::directory_iterator()), 3);
+
+  // A second completion computes the same values and adds one history line.
+  std::vector<std::vector<double>> first;
+  for (const char* name : kScalars) first.push_back(Values(kCalib, name));
+  ASSERT_EQ(RunRolo({"PELOR2"}).status, 0);
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(Values(kCalib, kScalars[i]), first[i]);
+  const std::string again = NcDump(kCalib, "-h");
+  const std::string line = " KALMO_rolo: ROLO geometry with ERFA ";
+  size_t lines = 0;
+  for (size_t at = again.find(line); at != std::string::npos; at = again.find(line, at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2u);
+}
+
+// A missing observation file and an unknown frame each leave their own date
+// at fill; the other date is completed.
+TEST(RoloCompanion, UnusableDatesKeepTheirFillValues) {
+  ScopedWorkDir work(false);
+  GenerateAndRun();
+  fs::remove("data/" + kObs[1]);
+  int ncid = -1;
+  int varid = -1;
+  ASSERT_EQ(nc_open(("data/" + kObs[2]).c_str(), NC_WRITE, &ncid), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(ncid, "sat_pos_ref", &varid), NC_NOERR);
+  ASSERT_EQ(nc_put_var_text(ncid, varid, "TEME\0\0"), NC_NOERR);
+  ASSERT_EQ(nc_close(ncid), NC_NOERR);
+
+  const auto result = RunRolo({"PELOR2"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(MaskTimes(result.out),
+            "PELOR2\n" +
+                LogLine("KALMO_INPUT_READ_CHANS", "Total number of channels to calibrate:  2") +
+                LogLine("main", "Number of lunar calibration files:    1") +
+                LogLine(kRoutine, "Cannot complete date 2 of the lunar calibration file " +
+                                      kCalibName) +
+                LogLine(kRoutine, "Reason: ./data/" + kObs[1] + ": no such observation file") +
+                LogLine(kRoutine, "Cannot complete date 3 of the lunar calibration file " +
+                                      kCalibName) +
+                LogLine(kRoutine, "Reason: ./data/" + kObs[2] + ": unknown reference frame TEME") +
+                LogLine(kRoutine, "Completed 1 of 3 dates of the lunar calibration file " + kCalib));
+  ExpectDate(0, true);
+  ExpectDate(1, false);
+  ExpectDate(2, false);
+}
+
+// Positions cannot be written in a frame the companion does not know: every
+// date keeps its fill values, the reason naming the calibration file.
+TEST(RoloCompanion, UnknownFrameOfTheCalibrationFile) {
+  ScopedWorkDir work(false);
+  GenerateAndRun();
+  int ncid = -1;
+  int varid = -1;
+  ASSERT_EQ(nc_open(kCalib.c_str(), NC_WRITE, &ncid), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(ncid, "sat_pos_ref", &varid), NC_NOERR);
+  ASSERT_EQ(nc_put_var_text(ncid, varid, "ECI\0\0\0"), NC_NOERR);
+  ASSERT_EQ(nc_close(ncid), NC_NOERR);
+  const auto result = RunRolo({"PELOR2"});
+  EXPECT_EQ(result.status, 1);
+  const std::string reason =
+      LogLine(kRoutine, "Reason: " + kCalib + ": unknown reference frame ECI of the calibration file");
+  std::string expected;
+  for (int d = 1; d <= 3; ++d) {
+    expected += LogLine(kRoutine, "Cannot complete date " + std::to_string(d) +
+                                      " of the lunar calibration file " + kCalibName) +
+                reason;
+  }
+  const std::string out = MaskTimes(result.out);
+  EXPECT_NE(out.find(expected + LogLine(kRoutine, "Completed 0 of 3 dates of the lunar "
+                                                  "calibration file " + kCalib)),
+            std::string::npos) << out;
+  for (size_t d = 0; d < 3; ++d) ExpectDate(d, false);
+}
+
+struct WholeFileCase {
+  const char* name;
+  void (*breaks)();
+  std::string expected_tail;  // log after the SRF read and the file count
+};
+
+void RenameSunPos() {
+  int ncid = -1;
+  int varid = -1;
+  ASSERT_EQ(nc_open(kCalib.c_str(), NC_WRITE, &ncid), NC_NOERR);
+  ASSERT_EQ(nc_redef(ncid), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(ncid, "sun_pos", &varid), NC_NOERR);
+  ASSERT_EQ(nc_rename_var(ncid, varid, "sun_xyz"), NC_NOERR);
+  ASSERT_EQ(nc_close(ncid), NC_NOERR);
+}
+
+const WholeFileCase kWholeFileCases[] = {
+    {"VariableMissing", RenameSunPos,
+     LogLine(kRoutine, "The lunar calibration file does not have the layout of the run") +
+         LogLine(kRoutine, "Reason: " + kCalib + ": no variable sun_pos")},
+    {"NotNetcdf", [] { WriteFile(kCalib, "not a netCDF file"); },
+     NcdfLine(kRoutine, "Problem in the opening of the NetCDF file ", NC_ENOTNC) +
+         LogLine(kRoutine, "Reason: " + kCalib + ": NetCDF: Unknown file format")},
+    // Something else holds the temporary name: the copy cannot be made, and
+    // what holds the name is not removed.
+    {"TemporaryNameTaken", [] { fs::create_directory("results/." + kCalibName + ".tmp"); },
+     LogLine(kRoutine, "Cannot write the completed lunar calibration file") +
+         LogLine(kRoutine, "Reason: " + kCalib + ": cannot create the temporary file")},
+};
+
+class RoloCompanionWholeFile : public testing::TestWithParam<WholeFileCase> {};
+
+TEST_P(RoloCompanionWholeFile, LeavesTheOriginalUntouched) {
+  const WholeFileCase& c = GetParam();
+  ScopedWorkDir work(false);
+  GenerateAndRun();
+  c.breaks();
+  const std::string original = ReadFile(kCalib);
+  std::vector<std::string> listing;
+  for (const auto& entry : fs::directory_iterator("results")) listing.push_back(entry.path());
+  const auto result = RunRolo({"PELOR2"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(MaskTimes(result.out),
+            "PELOR2\n" +
+                LogLine("KALMO_INPUT_READ_CHANS", "Total number of channels to calibrate:  2") +
+                LogLine("main", "Number of lunar calibration files:    1") + c.expected_tail);
+  EXPECT_EQ(ReadFile(kCalib), original);
+  std::vector<std::string> after;
+  for (const auto& entry : fs::directory_iterator("results")) after.push_back(entry.path());
+  std::sort(listing.begin(), listing.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoloCompanionWholeFile, testing::ValuesIn(kWholeFileCases),
+                         kalmo_test::CaseName());
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> args;
+  void (*prepares)();  // the working folder before the companion runs
+  int status;
+  std::vector<std::string> expected;  // texts the output holds
+};
+
+const CommandCase kCommandCases[] = {
+    {"NoArgument", {}, [] {}, 1, {"Usage: ./'KALMO_rolo executable name' [--help] SAT_NAME\n"}},
+    {"Help", {"--help"}, [] {}, 1, {"Usage: ./'KALMO_rolo", "'KALMO_rolo executable'\n"}},
+    {"TwoArguments", {"PELOR2", "ZEFIR1"}, [] {}, 1, {"'KALMO_rolo executable'\n"}},
+    {"NoSrfFile", {"ZEFIR1"}, [] {}, 1, {LogLine("main", "Cannot find the SRF file")}},
+    // Before the run ./results/ holds only names that are not calibration
+    // files: a sanity-check file and a hidden temporary one.
+    {"NoCalibrationFile",
+     {"PELOR2"},
+     [] {
+       WriteFile("results/sanity_check_PELOR2+ORBIS+VN045.info", "");
+       WriteFile("results/." + kCalibName + ".tmp", "");
+     },
+     1,
+     {LogLine("main", "Cannot find any lunar calibration file")}},
+};
+
+class RoloCompanionCommand : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(RoloCompanionCommand, ExitsWithItsStatus) {
+  const CommandCase& c = GetParam();
+  ScopedWorkDir work(false);
+  const auto data =
+      RunProgram(std::string(KALMO_TOOLS_DIR) + "/kalmo_demo_data", {".", "3", "2"});
+  ASSERT_EQ(data.status, 0);
+  c.prepares();
+  const auto result = RunRolo(c.args);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.err, "");
+  for (const std::string& text : c.expected) {
+    EXPECT_NE(MaskTimes(result.out).find(text), std::string::npos) << text << "\n" << result.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoloCompanionCommand, testing::ValuesIn(kCommandCases),
+                         kalmo_test::CaseName());
+
+// The 32-bit companion (ERFA's i386 library computes with the x87 unit)
+// writes the same geometry as this build up to a relative 1e-9.
+TEST(RoloCompanion, BothBuildsAgree) {
+  const std::string peer_run = KALMO_PEER_EXE;
+  if (peer_run.empty()) GTEST_SKIP() << "no build of the other architecture";
+  const std::string peer = (fs::path(peer_run).parent_path() / "KALMO_rolo32.exe").string();
+  ScopedWorkDir work(false);
+  GenerateAndRun();
+  fs::copy_file(kCalib, "peer.nc");
+  ASSERT_EQ(RunRolo({"PELOR2"}).status, 0);
+  // Kept under its own name, which ncdump shows.
+  const std::string own = "own/" + kCalibName;
+  fs::create_directory("own");
+  fs::copy_file(kCalib, own);
+  fs::copy_file("peer.nc", kCalib, fs::copy_options::overwrite_existing);
+  const auto result = RunRolo({"PELOR2"}, peer);
+  ASSERT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(WithoutCompleted(NcDump(kCalib)), WithoutCompleted(NcDump(own)));
+  double largest = 0.0;
+  for (const std::string& name_text : GeometryNames()) {
+    const char* name = name_text.c_str();
+    const std::vector<double> mine = Values(own, name);
+    const std::vector<double> other = Values(kCalib, name);
+    ASSERT_EQ(mine.size(), other.size());
+    for (size_t i = 0; i < mine.size(); ++i) {
+      EXPECT_LE(std::fabs(mine[i] - other[i]), 1e-9 * std::fabs(mine[i])) << name << " " << i;
+      largest = std::max(largest, std::fabs(mine[i] - other[i]) / std::fabs(mine[i]));
+    }
+  }
+  std::printf("largest relative difference of the two builds: %.3g\n", largest);
+}
+
+}  // namespace
