@@ -9,6 +9,8 @@
 #include <array>
 #include <string>
 
+#include "KALMO_INIT_STRUCT.h"
+
 // The kinds of reference frame a satellite position may be given in.
 enum class RoloFrame {
   kUnknown,
@@ -21,19 +23,19 @@ enum class RoloFrame {
 RoloFrame RoloParseFrame(const std::string& name);
 
 // Geometry of one observation. Positions are geocentric, in km, in the
-// frame asked for; angles in degrees.
+// frame asked for; angles in degrees. Every number starts as the fill value.
 struct RoloGeometry {
-  std::string reason;               // why it was not computed; empty when it was
-  std::array<double, 3> sat_pos;    // satellite position, km
-  std::array<double, 3> sun_pos;    // Sun position, km
-  std::array<double, 3> moon_pos;   // Moon position, km
-  double sat_selen_lat;             // sub-observer latitude, planetocentric, [-90, 90]
-  double sat_selen_lon;             // sub-observer longitude, east-positive, (-180, 180]
-  double dist_sat_moon;             // observer to Moon centre, km
-  double sun_selen_lat;             // sub-solar latitude, planetocentric, [-90, 90]
-  double sun_selen_lon;             // sub-solar longitude, east-positive, (-180, 180]
-  double dist_sun_moon;             // Sun centre to Moon centre, AU (149597870.7 km)
-  double phase_ang;                 // angle Sun-Moon-observer at the Moon centre, [0, 180]
+  std::string reason;  // why it was not computed; empty when it was
+  std::array<double, 3> sat_pos = {d_FillValue, d_FillValue, d_FillValue};   // satellite, km
+  std::array<double, 3> sun_pos = {d_FillValue, d_FillValue, d_FillValue};   // Sun, km
+  std::array<double, 3> moon_pos = {d_FillValue, d_FillValue, d_FillValue};  // Moon, km
+  double sat_selen_lat = d_FillValue;  // sub-observer latitude, planetocentric, [-90, 90]
+  double sat_selen_lon = d_FillValue;  // sub-observer longitude, east-positive, (-180, 180]
+  double dist_sat_moon = d_FillValue;  // observer to Moon centre, km
+  double sun_selen_lat = d_FillValue;  // sub-solar latitude, planetocentric, [-90, 90]
+  double sun_selen_lon = d_FillValue;  // sub-solar longitude, east-positive, (-180, 180]
+  double dist_sun_moon = d_FillValue;  // Sun centre to Moon centre, AU (149597870.7 km)
+  double phase_ang = d_FillValue;      // angle Sun-Moon-observer at the Moon centre, [0, 180]
 };
 
 // Computes the geometry at utc_seconds (seconds since 1970-01-01T00:00:00Z,
@@ -41,7 +43,7 @@ struct RoloGeometry {
 // positions expressed in out_frame (sat_frame when out_frame is empty; a
 // position already in a frame of out_frame's kind is copied unchanged).
 // UT1 is taken equal to UTC and polar motion as zero. Returns 0, or 1 with
-// geometry->reason set and every number of *geometry set to -999.0 when the
+// geometry->reason set and every number of *geometry the fill value when the
 // time is not within 1960-01-01 to 2099-12-31 UTC (or not a number), a
 // position component is the fill value -999.0 or not a number, or a frame
 // name is unknown.

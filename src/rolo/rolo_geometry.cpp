@@ -8,7 +8,6 @@
 #include <cmath>
 #include <vector>
 
-#include "KALMO_INIT_STRUCT.h"
 #include "rolo/rolo_data.h"
 
 namespace {
@@ -124,9 +123,8 @@ std::array<double, 3> Rotate(double rc2t[3][3], const std::array<double, 3>& v, 
 }
 
 int Fail(const std::string& reason, RoloGeometry* geometry) {
-  const std::array<double, 3> fill = {d_FillValue, d_FillValue, d_FillValue};
-  *geometry = {reason, fill, fill, fill, d_FillValue, d_FillValue, d_FillValue,
-               d_FillValue, d_FillValue, d_FillValue, d_FillValue};
+  *geometry = RoloGeometry();
+  geometry->reason = reason;
   return 1;
 }
 
