@@ -7,8 +7,8 @@
 #include <vector>
 
 // The usage text and the directory text of the companion.
-void KALMO_ROLO_PRINT_COMMAND_HELP();
-void KALMO_ROLO_PRINT_DIRECTORY_HELP();
+void RoloPrintCommandHelp();
+void RoloPrintDirectoryHelp();
 
 // Whether name is one the run gives a lunar calibration file: not hidden,
 // holding ",SATCAL+ROLOVISNIR," and ending in "_00.nc".
@@ -22,6 +22,6 @@ bool RoloIsCalibrationName(const std::string& name);
 // before. Logs under "main". Returns 0 when every date of every file was
 // completed, else 1 (no SRF file or several, an unreadable SRF file, no
 // calibration file, or a file or date that could not be completed).
-int KALMO_ROLO_RUN(const std::string& pcSat_Name);
+int RoloRun(const std::string& pcSat_Name);
 
 #endif  // ROLO_ROLO_RUN_H_

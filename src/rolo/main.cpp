@@ -9,15 +9,15 @@ int main(int argc, char** argv) {
   // Line-buffered, so that a run that dies keeps its log up to its last line.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc < 2) {
-    KALMO_ROLO_PRINT_COMMAND_HELP();
+    RoloPrintCommandHelp();
     return 1;
   }
   const std::string pcSat_Name = argv[1];
   std::printf("%s\n", pcSat_Name.c_str());
   if (pcSat_Name.find("--help") != std::string::npos || argc > 2) {
-    KALMO_ROLO_PRINT_COMMAND_HELP();
-    KALMO_ROLO_PRINT_DIRECTORY_HELP();
+    RoloPrintCommandHelp();
+    RoloPrintDirectoryHelp();
     return 1;
   }
-  return KALMO_ROLO_RUN(pcSat_Name);
+  return RoloRun(pcSat_Name);
 }

@@ -70,11 +70,11 @@ int Fail(const char* cMessage) {
 
 }  // namespace
 
-void KALMO_ROLO_PRINT_COMMAND_HELP() {
+void RoloPrintCommandHelp() {
   PrintLines(kCommandHelp, sizeof kCommandHelp / sizeof kCommandHelp[0]);
 }
 
-void KALMO_ROLO_PRINT_DIRECTORY_HELP() {
+void RoloPrintDirectoryHelp() {
   PrintLines(kDirectoryHelp, sizeof kDirectoryHelp / sizeof kDirectoryHelp[0]);
 }
 
@@ -84,7 +84,7 @@ bool RoloIsCalibrationName(const std::string& name) {
          name.size() >= ending && name.compare(name.size() - ending, ending, kCalibEnding) == 0;
 }
 
-int KALMO_ROLO_RUN(const std::string& pcSat_Name) {
+int RoloRun(const std::string& pcSat_Name) {
   stList_Strings stFiles_List_SRF;
   stList_Strings stFiles_List_Res;
   stList_Chans stList_Chans;
