@@ -12,12 +12,12 @@ int main(int argc, char** argv) {
     RoloPrintCommandHelp();
     return 1;
   }
-  const std::string pcSat_Name = argv[1];
-  std::printf("%s\n", pcSat_Name.c_str());
-  if (pcSat_Name.find("--help") != std::string::npos || argc > 2) {
+  const std::string sat_name = argv[1];
+  std::printf("%s\n", sat_name.c_str());
+  if (sat_name.find("--help") != std::string::npos || argc > 2) {
     RoloPrintCommandHelp();
     RoloPrintDirectoryHelp();
     return 1;
   }
-  return RoloRun(pcSat_Name);
+  return RoloRun(sat_name);
 }

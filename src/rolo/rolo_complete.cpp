@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr char cRoutine_Call[] = "KALMO_ROLO_COMPLETE";
+constexpr char kRoutine[] = "KALMO_ROLO_COMPLETE";
 
 constexpr char kHistoryFormat[] = "%s KALMO_rolo: ROLO geometry with ERFA %s";
 constexpr char kDateFailedFormat[] = "Cannot complete date %zu of the lunar calibration file %s";
@@ -109,8 +109,8 @@ int ReadCalibration(const std::string& path, CalibContent* content) {
   NcFile file;
   const int open_status = file.Open(path, NC_NOWRITE);
   if (open_status != NC_NOERR) {
-    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, kOpenFailed, open_status);
-    LogReason(cRoutine_Call, path, nc_strerror(open_status));
+    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(kRoutine, kOpenFailed, open_status);
+    LogReason(kRoutine, path, nc_strerror(open_status));
     return 1;
   }
   const int ncid = file.id();
@@ -157,8 +157,8 @@ int ReadCalibration(const std::string& path, CalibContent* content) {
     }
   }
   if (!cause.empty()) {
-    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kBadLayout);
-    LogReason(cRoutine_Call, path, cause);
+    KALMO_REPORT_PRINT_MESSAGE(kRoutine, kBadLayout);
+    LogReason(kRoutine, path, cause);
     return 1;
   }
   return 0;
@@ -199,9 +199,9 @@ RoloDateRecord ComputeDate(const std::string& calib_path, size_t index,
     record.status = 0;
     return record;
   }
-  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call,
+  KALMO_REPORT_PRINT_MESSAGE(kRoutine,
                              StrPrintf(kDateFailedFormat, index + 1, FileName(calib_path).c_str()));
-  LogReason(cRoutine_Call, cause_file, cause);
+  LogReason(kRoutine, cause_file, cause);
   return record;
 }
 
@@ -302,8 +302,8 @@ int WriteCompleted(const std::string& path, const Values& values) {
   if (cause.empty()) return 0;
   // unlink, not remove: a directory squatting on the temporary name is not ours.
   unlink(temp.c_str());
-  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kNotWritten);
-  LogReason(cRoutine_Call, path, cause);
+  KALMO_REPORT_PRINT_MESSAGE(kRoutine, kNotWritten);
+  LogReason(kRoutine, path, cause);
   return 1;
 }
 
@@ -322,6 +322,6 @@ int RoloCompleteFile(const std::string& path, std::vector<RoloDateRecord>* recor
   }
   if (WriteCompleted(path, content.values) != 0) return 1;
   KALMO_REPORT_PRINT_MESSAGE(
-      cRoutine_Call, StrPrintf(kCompletedFormat, completed, records->size(), path.c_str()));
+      kRoutine, StrPrintf(kCompletedFormat, completed, records->size(), path.c_str()));
   return completed == records->size() ? 0 : 1;
 }

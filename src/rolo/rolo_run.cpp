@@ -11,7 +11,7 @@
 
 namespace {
 
-const char cRoutine_Call[] = "main";
+const char kRoutine[] = "main";
 
 constexpr char kCalibInfix[] = ",SATCAL+ROLOVISNIR,";
 constexpr char kCalibEnding[] = "_00.nc";
@@ -63,8 +63,8 @@ void PrintLines(const char* const* lines, size_t count) {
   }
 }
 
-int Fail(const char* cMessage) {
-  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, cMessage);
+int Fail(const char* message) {
+  KALMO_REPORT_PRINT_MESSAGE(kRoutine, message);
   return 1;
 }
 
@@ -84,33 +84,33 @@ bool RoloIsCalibrationName(const std::string& name) {
          name.size() >= ending && name.compare(name.size() - ending, ending, kCalibEnding) == 0;
 }
 
-int RoloRun(const std::string& pcSat_Name) {
-  stList_Strings stFiles_List_SRF;
-  stList_Strings stFiles_List_Res;
-  stList_Chans stList_Chans;
-  KALMO_INIT_STRUCT_LIST_STRINGS(&stFiles_List_SRF);
-  KALMO_INIT_STRUCT_LIST_STRINGS(&stFiles_List_Res);
-  KALMO_INIT_STRUCT_LIST_CHANS(&stList_Chans);
+int RoloRun(const std::string& sat_name) {
+  stList_Strings srf_files;
+  stList_Strings result_files;
+  stList_Chans chans;
+  KALMO_INIT_STRUCT_LIST_STRINGS(&srf_files);
+  KALMO_INIT_STRUCT_LIST_STRINGS(&result_files);
+  KALMO_INIT_STRUCT_LIST_CHANS(&chans);
 
-  if (KALMO_INPUT_LIST_FILES(pcSat_Name, cDirectory_KALMO_SRF, &stFiles_List_SRF) != 0) {
+  if (KALMO_INPUT_LIST_FILES(sat_name, cDirectory_KALMO_SRF, &srf_files) != 0) {
     return Fail("Cannot find the SRF file");
   }
-  if (stFiles_List_SRF.iString_Num > 1) {
+  if (srf_files.iString_Num > 1) {
     return Fail(
         "Multiple SRF files have been found. Please specify the exact name of the satellite.");
   }
-  if (KALMO_INPUT_READ_CHANS(stFiles_List_SRF.ppcList[0], &stList_Chans) != 0) {
+  if (KALMO_INPUT_READ_CHANS(srf_files.ppcList[0], &chans) != 0) {
     return Fail("Problem in the reading of the SRF file");
   }
   std::vector<std::string> calib_files;
-  if (KALMO_INPUT_LIST_FILES(pcSat_Name, cDirectory_KALMO_Res, &stFiles_List_Res) == 0) {
-    for (const std::string& name : stFiles_List_Res.ppcList) {
+  if (KALMO_INPUT_LIST_FILES(sat_name, cDirectory_KALMO_Res, &result_files) == 0) {
+    for (const std::string& name : result_files.ppcList) {
       if (RoloIsCalibrationName(name)) calib_files.push_back(name);
     }
   }
   if (calib_files.empty()) return Fail("Cannot find any lunar calibration file");
   KALMO_REPORT_PRINT_MESSAGE(
-      cRoutine_Call, StrPrintf("%s%4i", "Number of lunar calibration files: ",
+      kRoutine, StrPrintf("%s%4i", "Number of lunar calibration files: ",
                                static_cast<int>(calib_files.size())));
 
   int status = 0;
