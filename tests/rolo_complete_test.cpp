@@ -172,64 +172,93 @@ TEST(RoloCompanion, CompletesEveryDateAndNothingElse) {
   EXPECT_EQ(lines, 2u);
 }
 
-// A missing observation file and an unknown frame each leave their own date
-// at fill; the other date is completed.
-TEST(RoloCompanion, UnusableDatesKeepTheirFillValues) {
-  ScopedWorkDir work(false);
-  GenerateAndRun();
-  fs::remove("data/" + kObs[1]);
+// Writes text at the start of row row of a character variable of a netCDF
+// file (the rest of the row becomes NULs).
+void PutText(const std::string& path, const char* name, size_t row, const std::string& text) {
   int ncid = -1;
   int varid = -1;
-  ASSERT_EQ(nc_open(("data/" + kObs[2]).c_str(), NC_WRITE, &ncid), NC_NOERR);
-  ASSERT_EQ(nc_inq_varid(ncid, "sat_pos_ref", &varid), NC_NOERR);
-  ASSERT_EQ(nc_put_var_text(ncid, varid, "TEME\0\0"), NC_NOERR);
+  int ndims = 0;
+  int dimids[NC_MAX_VAR_DIMS];
+  ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &ncid), NC_NOERR) << path;
+  ASSERT_EQ(nc_inq_varid(ncid, name, &varid), NC_NOERR) << name;
+  nc_inq_var(ncid, varid, nullptr, nullptr, &ndims, dimids, nullptr);
+  size_t width = 0;
+  nc_inq_dimlen(ncid, dimids[ndims - 1], &width);
+  std::string padded = text;
+  padded.resize(width, '\0');
+  const size_t start[2] = {row, 0};
+  const size_t count[2] = {1, width};
+  ASSERT_EQ(nc_put_vara_text(ncid, varid, ndims == 1 ? start + 1 : start,
+                             ndims == 1 ? count + 1 : count, padded.data()), NC_NOERR);
   ASSERT_EQ(nc_close(ncid), NC_NOERR);
-
-  const auto result = RunRolo({"PELOR2"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(MaskTimes(result.out),
-            "PELOR2\n" +
-                LogLine("KALMO_INPUT_READ_CHANS", "Total number of channels to calibrate:  2") +
-                LogLine("main", "Number of lunar calibration files:    1") +
-                LogLine(kRoutine, "Cannot complete date 2 of the lunar calibration file " +
-                                      kCalibName) +
-                LogLine(kRoutine, "Reason: ./data/" + kObs[1] + ": no such observation file") +
-                LogLine(kRoutine, "Cannot complete date 3 of the lunar calibration file " +
-                                      kCalibName) +
-                LogLine(kRoutine, "Reason: ./data/" + kObs[2] + ": unknown reference frame TEME") +
-                LogLine(kRoutine, "Completed 1 of 3 dates of the lunar calibration file " + kCalib));
-  ExpectDate(0, true);
-  ExpectDate(1, false);
-  ExpectDate(2, false);
 }
 
-// Positions cannot be written in a frame the companion does not know: every
-// date keeps its fill values, the reason naming the calibration file.
-TEST(RoloCompanion, UnknownFrameOfTheCalibrationFile) {
-  ScopedWorkDir work(false);
-  GenerateAndRun();
+void PutFillPosition(const std::string& path) {
   int ncid = -1;
   int varid = -1;
-  ASSERT_EQ(nc_open(kCalib.c_str(), NC_WRITE, &ncid), NC_NOERR);
-  ASSERT_EQ(nc_inq_varid(ncid, "sat_pos_ref", &varid), NC_NOERR);
-  ASSERT_EQ(nc_put_var_text(ncid, varid, "ECI\0\0\0"), NC_NOERR);
+  const double fill[3] = {-999.0, -999.0, -999.0};
+  const size_t start = 0;
+  const size_t count = 3;
+  ASSERT_EQ(nc_open(path.c_str(), NC_WRITE, &ncid), NC_NOERR) << path;
+  ASSERT_EQ(nc_inq_varid(ncid, "sat_pos", &varid), NC_NOERR);
+  ASSERT_EQ(nc_put_vara_double(ncid, varid, &start, &count, fill), NC_NOERR);
   ASSERT_EQ(nc_close(ncid), NC_NOERR);
+}
+
+// One date (or every date) that cannot be completed, and why.
+struct DateCase {
+  const char* name;
+  void (*breaks)();
+  std::vector<size_t> failed;  // dates, from 1
+  std::string reason_file;     // the file the reason line names
+  std::string cause;
+};
+
+const DateCase kDateCases[] = {
+    {"MissingObservationFile", [] { fs::remove("data/" + kObs[1]); }, {2},
+     "./data/" + kObs[1], "no such observation file"},
+    {"UnreadableObservationFile", [] { WriteFile("data/" + kObs[1], "not a netCDF file"); }, {2},
+     "./data/" + kObs[1], "time, position or frame unreadable"},
+    {"UnknownObservationFrame", [] { PutText("data/" + kObs[2], "sat_pos_ref", 0, "TEME"); },
+     {3}, "./data/" + kObs[2], "unknown reference frame TEME"},
+    {"FillPosition", [] { PutFillPosition("data/" + kObs[0]); }, {1}, "./data/" + kObs[0],
+     "satellite position missing (fill value or not a number)"},
+    // The name comes from a file: it is never followed out of ./data/.
+    {"NameWithDirectory", [] { PutText(kCalib, "moon_obs_file", 1, "/etc/passwd"); }, {2},
+     "./data//etc/passwd", "observation file name holds a directory"},
+    {"NoName", [] { PutText(kCalib, "moon_obs_file", 0, ""); }, {1}, kCalib,
+     "no observation file name for this date"},
+    // Positions cannot be written in a frame the companion does not know.
+    {"UnknownFrameOfTheCalibrationFile", [] { PutText(kCalib, "sat_pos_ref", 0, "ECI"); },
+     {1, 2, 3}, kCalib, "unknown reference frame ECI of the calibration file"},
+};
+
+class RoloCompanionDates : public testing::TestWithParam<DateCase> {};
+
+TEST_P(RoloCompanionDates, LeaveTheirDateAtFillAndCompleteTheOthers) {
+  const DateCase& c = GetParam();
+  ScopedWorkDir work(false);
+  GenerateAndRun();
+  c.breaks();
   const auto result = RunRolo({"PELOR2"});
   EXPECT_EQ(result.status, 1);
-  const std::string reason =
-      LogLine(kRoutine, "Reason: " + kCalib + ": unknown reference frame ECI of the calibration file");
   std::string expected;
-  for (int d = 1; d <= 3; ++d) {
-    expected += LogLine(kRoutine, "Cannot complete date " + std::to_string(d) +
+  for (size_t date : c.failed) {
+    expected += LogLine(kRoutine, "Cannot complete date " + std::to_string(date) +
                                       " of the lunar calibration file " + kCalibName) +
-                reason;
+                LogLine(kRoutine, "Reason: " + c.reason_file + ": " + c.cause);
   }
+  expected += LogLine(kRoutine, "Completed " + std::to_string(3 - c.failed.size()) +
+                                    " of 3 dates of the lunar calibration file " + kCalib);
   const std::string out = MaskTimes(result.out);
-  EXPECT_NE(out.find(expected + LogLine(kRoutine, "Completed 0 of 3 dates of the lunar "
-                                                  "calibration file " + kCalib)),
-            std::string::npos) << out;
-  for (size_t d = 0; d < 3; ++d) ExpectDate(d, false);
+  EXPECT_NE(out.find(expected), std::string::npos) << out;
+  for (size_t d = 0; d < 3; ++d) {
+    ExpectDate(d, std::find(c.failed.begin(), c.failed.end(), d + 1) == c.failed.end());
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoloCompanionDates, testing::ValuesIn(kDateCases),
+                         kalmo_test::CaseName());
 
 struct WholeFileCase {
   const char* name;
