@@ -1,6 +1,7 @@
 // The calibration report's numbers: the ratio statistics against hand-checked
-// tables, the split into all dates and dates within the phase range, and the
-// CSV table read back by a strict RFC 4180 reader.
+// tables, the split into all dates and dates within the phase range, the CSV
+// table read back by a strict RFC 4180 reader, and the reading of a
+// calibration file.
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -14,7 +15,12 @@
 #include "rolo/rolo_stats.h"
 #include "test_support.h"
 
+using kalmo_test::CaptureStdout;
 using kalmo_test::CaseName;
+using kalmo_test::LogLine;
+using kalmo_test::MaskTimes;
+using kalmo_test::NcdfLine;
+using kalmo_test::ScopedWorkDir;
 
 namespace {
 
@@ -255,5 +261,97 @@ TEST(ReportPaths, EndingsThatNoCalibrationFileHas) {
   EXPECT_EQ(paths.script, "./results/A,SATCAL+ROLOVISNIR,S+I_X_00_report.gp");
   EXPECT_EQ(paths.data, "./results/A,SATCAL+ROLOVISNIR,S+I_X_00_report.dat");
 }
+
+// The run's calibration file, completed with geometry and model values; the
+// second date lies outside the phase range and its second channel has no
+// observation, its first no model value.
+std::string CompletedCdl() {
+  return kalmo_test::ApplyEdits(
+      kalmo_test::ReadFixture("KALMO_OUTPUT_created.cdl"),
+      {{" date = _, _ ;", " date = 1735689600, 1767268800.5 ;"},
+       {" moon_obs_file =\n  \"\",\n  \"\" ;",
+        " moon_obs_file =\n  \"A,MOON+OBS,S+I_X_01.nc\",\n  \"B\" ;"},
+       {" sat_selen_lat = _, _ ;", " sat_selen_lat = 1.5, -2.25 ;"},
+       {" sat_selen_lon = _, _ ;", " sat_selen_lon = 3.5, -4.75 ;"},
+       {" sun_selen_lon = _, _ ;", " sun_selen_lon = -45.5, 120.125 ;"},
+       {" phase_ang = _, _ ;", " phase_ang = 10.25, 95 ;"},
+       {" irr_obs =\n  _, _,\n  _, _ ;", " irr_obs =\n  0.33333333333333331, 2e-06,\n  0.1, _ ;"},
+       {" irr_rolo =\n  _, _,\n  _, _ ;", " irr_rolo =\n  0.35, 2.2e-06,\n  _, 3e-06 ;"},
+       {"\"92 deg\"", "\"90 deg\""}});
+}
+
+TEST(ReportRead, EveryValueOfTheCalibrationFile) {
+  ScopedWorkDir dir;
+  ASSERT_TRUE(kalmo_test::NcGen(CompletedCdl(), "./results/cal.nc"));
+  ReportInput input;
+  ASSERT_EQ(KALMO_ROLO_REPORT_READ("./results/cal.nc", &input), 0);
+  ASSERT_EQ(input.dates.size(), 2u);
+  EXPECT_EQ(input.dates[0].obs_file, "A,MOON+OBS,S+I_X_01.nc");
+  EXPECT_EQ(input.dates[1].obs_file, "B");
+  EXPECT_EQ(input.dates[1].time, 1767268800.5);
+  EXPECT_EQ(input.dates[1].phase_ang, 95.0);
+  EXPECT_EQ(input.dates[1].sun_selen_lon, 120.125);
+  EXPECT_EQ(input.dates[1].sat_selen_lat, -2.25);
+  EXPECT_EQ(input.dates[1].sat_selen_lon, -4.75);
+  ASSERT_EQ(input.channels.size(), 2u);
+  EXPECT_EQ(input.channels[1].name, "NIR016");
+  EXPECT_EQ(input.channels[1].central_wavelength, 1.61);
+  EXPECT_EQ(input.irr_obs, (std::vector<double>{1.0 / 3.0, 2e-6, 0.1, -999.0}));
+  EXPECT_EQ(input.irr_rolo, (std::vector<double>{0.35, 2.2e-6, -999.0, 3e-6}));
+  EXPECT_EQ(input.phase_min, 2.0);
+  EXPECT_EQ(input.phase_max, 90.0);
+
+  // The table gives back the file's values to the last bit.
+  std::vector<std::vector<std::string>> rows;
+  ASSERT_TRUE(ReadCsv(ReportTable(input), &rows));
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[1][9], "0.33333333333333331");
+  EXPECT_EQ(rows[4][9], "");
+  EXPECT_EQ(rows[3][10], "");
+  EXPECT_EQ(rows[3][11], "");
+  EXPECT_EQ(rows[4][11], "");
+  EXPECT_EQ(rows[3][0], "2026-01-01T12:00:01Z");
+}
+
+struct ReadFailureCase {
+  const char* name;
+  std::vector<kalmo_test::Edit> edits;  // of the completed file; none: not netCDF
+  int code;
+  const char* cause;
+};
+
+const ReadFailureCase kReadFailures[] = {
+    {"NotNetcdf", {}, -51, "opening: NetCDF: Unknown file format"},
+    {"VariableMissing", {{"irr_rolo", "irr_rolx"}}, -49,
+     "variable irr_rolo: NetCDF: Variable not found"},
+    {"DimensionMissing", {{"lunar_obs_strlen", "obs_strlen"}}, -46,
+     "dimension lunar_obs_strlen: NetCDF: Invalid dimension ID or name"},
+    {"VariableOfAnotherShape", {{"double phase_ang(date)", "double phase_ang(date, chan)"},
+                                {" phase_ang = 10.25, 95 ;", " phase_ang = 1, 2, 3, 4 ;"}},
+     -57, "variable phase_ang: not of the calibration file's shape"},
+};
+
+class ReportReadFailure : public testing::TestWithParam<ReadFailureCase> {};
+
+TEST_P(ReportReadFailure, LogsTheStatusAndTheReason) {
+  const ReadFailureCase& c = GetParam();
+  ScopedWorkDir dir;
+  if (c.edits.empty()) {
+    kalmo_test::WriteFile("./results/cal.nc", "not a netCDF file");
+  } else {
+    ASSERT_TRUE(kalmo_test::NcGen(kalmo_test::ApplyEdits(CompletedCdl(), c.edits),
+                                  "./results/cal.nc"));
+  }
+  ReportInput input;
+  CaptureStdout capture;
+  EXPECT_EQ(KALMO_ROLO_REPORT_READ("./results/cal.nc", &input), 1);
+  EXPECT_EQ(MaskTimes(capture.Finish()),
+            NcdfLine("KALMO_ROLO_REPORT_READ",
+                     "Problem in the reading of the report inputs from the NetCDF file ", c.code) +
+                LogLine("KALMO_ROLO_REPORT_READ",
+                        std::string("Reason: ./results/cal.nc: ") + c.cause));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportReadFailure, testing::ValuesIn(kReadFailures), CaseName());
 
 }  // namespace

@@ -109,4 +109,13 @@ int WriteFileWhole(const std::string& path, const std::string& text);
 // date is usable (the log says why there is no plot).
 int KALMO_ROLO_REPORT(const std::string& cal_path, const ReportInput& input);
 
+// Reads what the report needs from the calibration file at cal_path: every
+// date's time, observation file and geometry, every channel's name and
+// central wavelength, irr_obs and irr_rolo, and the model's phase range from
+// the attributes phase_angle_min and phase_angle_max (kept as they are in
+// *input when absent). Returns 0, or 1 after logging "Problem in the reading
+// of the report inputs from the NetCDF file " with the netCDF status and a
+// reason line naming the file and the missing dimension or variable.
+int KALMO_ROLO_REPORT_READ(const std::string& cal_path, ReportInput* input);
+
 #endif  // ROLO_ROLO_REPORT_H_
