@@ -13,13 +13,13 @@ constexpr int iBorder_Width = 5;
 // where size_t has 32.
 bool ImagettesPresent(const stKALMO_OBS& obs);
 
-// Integrates the imagettes of *pstKALMO_OBS, walked in the file's order as
-// iCols lines of iRows values, into *pstBASIC_IMGT: the pixels whose count is
+// Integrates the imagettes of *pstKALMO_OBS, walked in element order
+// (column after column, see stKALMO_OBS), into *pstBASIC_IMGT: the pixels whose count is
 // at or above iThld_DC are the Moon (their number, count sum and irradiance
 // dPixSA_OBS x radiance sum / dOverSamp_OBS), the offset is the mean of the
-// positive counts in the border bands (iBorder_Width lines and positions from
+// positive counts in the border bands (iBorder_Width columns and rows from
 // the start and from the end of the real extent, which ends at the first fill
-// value of line 0 and of position 0). Without Moon pixels the four results
+// value of row 0 and of column 0). Without Moon pixels the four results
 // are the fill values; with Moon pixels but no border pixel the offset is NaN;
 // a count sum beyond the range of long (32-bit long only) is i_FillValue.
 // An imagette smaller than 2 x 2, or whose arrays do not hold iCols x iRows

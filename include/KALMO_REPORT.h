@@ -57,9 +57,9 @@ int KALMO_REPORT_UPDATE_SANITY_INFO(const std::string& pcPath_to_Sanity_Check_in
 // Diagnostic dumps of the records to standard output; they read only. Each
 // begins and ends with a line holding one blank; counts of width long print
 // in full ("%li"); an empty text prints as nothing. The observation dump shows
-// the first 10 lines of 10 values of both imagettes, walked in the file's
-// order (lines of iRows values, iCols lines); a smaller imagette shows all of
-// its lines and values, its headers giving the last line and value indices.
+// the corner of both imagettes: a line per column for the first 10 columns,
+// each with its first 10 rows; a smaller imagette shows all of its columns
+// and rows, its headers giving the last column and row indices.
 // Arrays smaller than 2 x 2, already released or not holding iCols x iRows
 // values print "No imagette available in the stKALMO_OBS structure" instead.
 void KALMO_REPORT_PRINT_stChannel(const stChannel* pstChannel);

@@ -5,6 +5,7 @@
 #ifndef KALMO_STRUCT_H_
 #define KALMO_STRUCT_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,20 @@ struct stKALMO_OBS {
   double dOverSamp_OBS;  // oversampling factor
   double dCal_Coef;      // calibration coefficient, not filled in this release
   int iCal_Off;          // calibration offset, not filled in this release
-  // Both imagettes hold iCols x iRows values in the observation file's order:
-  // the value of column c and row r is element c * iRows + r.
+  // Both imagettes hold iCols x iRows values, column after column: the value
+  // of file column c and file row r is element ImgtIndex(c, r, iRows), that
+  // is c * iRows + r, whatever the order in which the file stores them. The
+  // reader, the integration and the dump all go through ImgtIndex.
   std::vector<double> pdImgt_Rad;  // radiance imagette
   std::vector<int> piImgt_DC;      // digital counts; i_FillValue marks no data
   int iCols;                       // number of imagette columns
   int iRows;                       // number of imagette rows
   int iThld_DC;                    // digital-count threshold for Moon masking
 };
+
+// Index in an imagette of rows values per column (the iRows of stKALMO_OBS)
+// of the value of column col and row row, both from 0.
+inline size_t ImgtIndex(size_t col, size_t row, size_t rows) { return col * rows + row; }
 
 // Time and satellite position of one observation.
 struct stROLO_INPUTS {

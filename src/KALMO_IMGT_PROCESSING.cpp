@@ -6,20 +6,20 @@
 
 #include "KALMO_INIT_STRUCT.h"
 
-// The imagettes hold the observation file's order: element k is the value of
-// file column k / iRows and file row k % iRows, so the arrays are walked as
-// iCols lines of iRows consecutive values. The real extent and the border
-// bands are taken in that geometry: a line is the first index of the file, a
-// position within a line the second. The bands are symmetric, so a square
-// imagette gives the same results in either reading.
+// The imagettes are walked column by column, row by row within a column
+// (ImgtIndex order), so the sums are formed in element order. The real extent
+// and the border bands are taken per column and per row of the file; the
+// bands are symmetric, so the results do not depend on which edge is which.
 
 namespace {
 
-// Number of leading elements, starting at element 0 and stepping by `step`,
-// that hold data, at most `count` of them: the real extent along one edge.
-int RealExtent(const std::vector<int>& dc, size_t step, int count) {
+// Number of leading pixels of one edge from the corner (0, 0), at most count,
+// that hold data: the real extent along that edge. at(i) is the element index
+// of the edge's pixel i.
+template <typename At>
+int RealExtent(const std::vector<int>& dc, int count, At at) {
   int extent = 0;
-  for (size_t k = 0; extent < count && dc[k] != i_FillValue; k += step) ++extent;
+  while (extent < count && dc[at(static_cast<size_t>(extent))] != i_FillValue) ++extent;
   return extent;
 }
 
@@ -48,19 +48,19 @@ bool ImagettesPresent(const stKALMO_OBS& obs) {
 int KALMO_IMGT_PROCESSING(stKALMO_OBS* pstKALMO_OBS,
                           stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT) {
   const stKALMO_OBS& obs = *pstKALMO_OBS;
-  const int iLine_Width = obs.iRows;  // values per line
-  const int iLine_Num = obs.iCols;    // lines
   // Arrays that do not hold every value of the declared size are skipped
   // like too small ones: nothing is read beyond them.
   if (ImagettesPresent(obs)) {
-    const size_t lElem_Num = obs.piImgt_DC.size();
     const std::vector<int>& dc = obs.piImgt_DC;
     const std::vector<double>& rad = obs.pdImgt_Rad;
-    const size_t width = static_cast<size_t>(iLine_Width);
-    // Real data fill the first lines and positions: walk line 0 along its
-    // positions, and position 0 down the lines, up to the first fill value.
-    const int iReal_Width = RealExtent(dc, 1, iLine_Width);
-    const int iReal_Lines = RealExtent(dc, width, iLine_Num);
+    const size_t cols = static_cast<size_t>(obs.iCols);
+    const size_t rows = static_cast<size_t>(obs.iRows);
+    // Real data fill the first columns and rows: walk row 0 across the
+    // columns, and column 0 down the rows, up to the first fill value.
+    const int real_cols =
+        RealExtent(dc, obs.iCols, [&](size_t c) { return ImgtIndex(c, 0, rows); });
+    const int real_rows =
+        RealExtent(dc, obs.iRows, [&](size_t r) { return ImgtIndex(0, r, rows); });
 
     // The DC sum is kept in 64 bits whatever the width of long, so a large
     // bright Moon cannot overflow it.
@@ -69,21 +69,23 @@ int KALMO_IMGT_PROCESSING(stKALMO_OBS* pstKALMO_OBS,
     long lElem_Off_Count = 0;
     double dIrr_Sum = 0.0;
     double dOff_Sum = 0.0;
-    for (size_t k = 0; k < lElem_Num; ++k) {
-      const int iDC = dc[k];
-      if (iDC == i_FillValue) continue;
-      if (iDC >= obs.iThld_DC) {
-        ++lNumPix_OBS;
-        llDC_Sum += iDC;
-        dIrr_Sum += rad[k];
-      }
-      if (iDC <= 0) continue;
-      const int iLine = static_cast<int>(k / width);
-      const int iPos = static_cast<int>(k % width);
-      // One pixel counts once, even where bands overlap.
-      if (InBorderBand(iLine, iReal_Lines) || InBorderBand(iPos, iReal_Width)) {
-        dOff_Sum += static_cast<double>(iDC);
-        ++lElem_Off_Count;
+    for (size_t c = 0; c < cols; ++c) {
+      for (size_t r = 0; r < rows; ++r) {
+        const size_t k = ImgtIndex(c, r, rows);
+        const int iDC = dc[k];
+        if (iDC == i_FillValue) continue;
+        if (iDC >= obs.iThld_DC) {
+          ++lNumPix_OBS;
+          llDC_Sum += iDC;
+          dIrr_Sum += rad[k];
+        }
+        if (iDC <= 0) continue;
+        // One pixel counts once, even where bands overlap.
+        if (InBorderBand(static_cast<int>(c), real_cols) ||
+            InBorderBand(static_cast<int>(r), real_rows)) {
+          dOff_Sum += static_cast<double>(iDC);
+          ++lElem_Off_Count;
+        }
       }
     }
 

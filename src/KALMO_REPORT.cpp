@@ -110,17 +110,15 @@ constexpr int iSqrd_Dim = 10;
 std::string CornerValue(double radiance) { return StrPrintf("%14.7f ", radiance); }
 std::string CornerValue(int dc) { return StrPrintf("%4i ", dc); }
 
-// Prints the corner of an imagette walked as lines of `width` values (the
-// file's order: a line per file column): at most iSqrd_Dim lines of at most
-// iSqrd_Dim values, each value followed by a blank.
+// Prints the corner of an imagette of `rows` values per column: a line per
+// column for the first cols_shown columns, each showing its first rows_shown
+// values, each value followed by a blank.
 template <typename T>
-void PrintCorner(const std::vector<T>& values, int width, int lines_shown,
-                 int values_shown) {
-  for (int ir = 0; ir < lines_shown; ++ir) {
-    for (int ic = 0; ic < values_shown; ++ic) {
-      const size_t k = static_cast<size_t>(ir) * static_cast<size_t>(width) +
-                       static_cast<size_t>(ic);
-      Print(CornerValue(values[k]));
+void PrintCorner(const std::vector<T>& values, int rows, int cols_shown, int rows_shown) {
+  const size_t n = static_cast<size_t>(rows);
+  for (size_t c = 0; c < static_cast<size_t>(cols_shown); ++c) {
+    for (size_t r = 0; r < static_cast<size_t>(rows_shown); ++r) {
+      Print(CornerValue(values[ImgtIndex(c, r, n)]));
     }
     Print("\n");
   }
@@ -247,22 +245,20 @@ void KALMO_REPORT_PRINT_stKALMO_OBS(const stKALMO_OBS* pstKALMO_OBS) {
   Print(StrPrintf("Oversampling factor                     : %f\n", st.dOverSamp_OBS));
   Print(StrPrintf("Number of rows                          : %i\n", st.iRows));
   Print(StrPrintf("Number of columns                       : %i\n", st.iCols));
-  // The arrays are lines of iRows values, iCols lines (the file's order).
-  // Arrays already released, or not holding every value, count as absent.
-  const int width = st.iRows;
-  const int lines = st.iCols;
+  // A line per column, its values down the rows. Arrays already released, or
+  // not holding every value, count as absent.
   if (!ImagettesPresent(st)) {
     Print(StrPrintf(kRadianceHeader, iSqrd_Dim - 1, iSqrd_Dim - 1));
     // No newline: the closing blank line completes this one.
     Print("No imagette available in the stKALMO_OBS structure");
   } else {
     // A smaller imagette shows what it has; the header gives its last indices.
-    const int lines_shown = std::min(lines, iSqrd_Dim);
-    const int values_shown = std::min(width, iSqrd_Dim);
-    Print(StrPrintf(kRadianceHeader, lines_shown - 1, values_shown - 1));
-    PrintCorner(st.pdImgt_Rad, width, lines_shown, values_shown);
-    Print(StrPrintf(kDCHeader, lines_shown - 1, values_shown - 1));
-    PrintCorner(st.piImgt_DC, width, lines_shown, values_shown);
+    const int cols_shown = std::min(st.iCols, iSqrd_Dim);
+    const int rows_shown = std::min(st.iRows, iSqrd_Dim);
+    Print(StrPrintf(kRadianceHeader, cols_shown - 1, rows_shown - 1));
+    PrintCorner(st.pdImgt_Rad, st.iRows, cols_shown, rows_shown);
+    Print(StrPrintf(kDCHeader, cols_shown - 1, rows_shown - 1));
+    PrintCorner(st.piImgt_DC, st.iRows, cols_shown, rows_shown);
   }
   PrintBlankLine();
 }

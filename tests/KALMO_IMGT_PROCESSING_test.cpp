@@ -1,6 +1,6 @@
 // The program's own integration of the Moon imagettes: Moon pixels, count
 // sum, border offset and irradiance, the real extent, and the release of the
-// arrays. Imagettes are built in code in the file's order: the value of line
+// arrays. Imagettes are built in code in the record's orientation: the value of line
 // (file column) l and position (file row) p is element l x width + p.
 #include <algorithm>
 #include <climits>
