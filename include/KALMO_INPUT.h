@@ -62,8 +62,9 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
 // text (up to its first NUL, at most chan_strlen characters) contains
 // pcSel_Chan. At its index k it reads irr_obs, dc_obs, dc_obs_offset,
 // moon_pix_num, pix_solid_ang, ovrsamp_fa, moon_pix_thld (each (chan)), and
-// the col x row block of rad_obs_imgt and dc_obs_imgt (col, row, chan): the
-// value of column c, row r is element c * iRows + r. Real quantities may be
+// the imagette of channel k of rad_obs_imgt and dc_obs_imgt, each one block,
+// whether the variable is (col, row, chan) or (row, col, chan) (each on its
+// own), stored in the record's orientation (stKALMO_OBS). Real quantities may be
 // of any numeric type, counts of any integer type whose values fit 32 bits.
 // dCal_Coef and iCal_Off are set to the fill values. Nothing is written to
 // the record before everything has been read.
@@ -76,7 +77,7 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
 // oversamp_fa, moon_mask_thld, rad_obs and dc_obs; "Problem in closing of the
 // NetCDF file ") with the status: the library's (NC_ERANGE for a count beyond
 // 32 bits), NC_EBADTYPE for another type, NC_EINVALCOORDS for other
-// dimensions. The record is then as reset, except after a failure to close,
+// dimensions (for an imagette: any layout but the two above). The record is then as reset, except after a failure to close,
 // when it is filled.
 int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
                          const std::string& pcSel_Chan, stKALMO_OBS* pstKALMO_OBS);

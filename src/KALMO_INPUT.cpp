@@ -350,6 +350,43 @@ constexpr char kSatRefDimFailed[] =
 constexpr char kSatPosRefFailed[] =
     "Problem in the reading of the variable satpos_ref from the NetCDF file ";
 
+// The imagette dimensions of an observation file and the channel to read.
+struct ImgtDims {
+  Dim col;
+  Dim row;
+  Dim chan;
+  size_t k;  // matched channel index
+};
+
+// Reads channel k of an imagette variable into out (col.len x row.len values)
+// in the record's orientation (ImgtIndex). Operators store imagettes
+// (row, col, chan) as well as (col, row, chan); each variable is recognised
+// by its dimension names, read as one block and, when rows come first,
+// rearranged in memory. Any other layout is refused.
+template <typename T>
+int ReadImagette(int ncid, const char* name, Kind kind, const ImgtDims& dims,
+                 std::vector<T>* out) {
+  Var var;
+  const int status = FindVar(ncid, name, kind, &var);
+  if (status != NC_NOERR) return status;
+  const std::vector<int> col_first = {dims.col.id, dims.row.id, dims.chan.id};
+  const std::vector<int> row_first = {dims.row.id, dims.col.id, dims.chan.id};
+  const size_t cols = dims.col.len;
+  const size_t rows = dims.row.len;
+  const bool rows_first = var.dimids == row_first;
+  if (!rows_first && var.dimids != col_first) return kWrongShapeStatus;
+  const size_t start[3] = {0, 0, dims.k};
+  const size_t count[3] = {rows_first ? rows : cols, rows_first ? cols : rows, 1};
+  if (!rows_first) return ReadBlock(ncid, var, start, count, out->data());
+  std::vector<T> block(out->size());
+  const int read = ReadBlock(ncid, var, start, count, block.data());
+  if (read != NC_NOERR) return read;
+  for (size_t r = 0; r < rows; ++r) {
+    for (size_t c = 0; c < cols; ++c) (*out)[ImgtIndex(c, r, rows)] = block[r * cols + c];
+  }
+  return NC_NOERR;
+}
+
 // The observation time: one value, from a scalar or from a variable whose
 // every dimension has length 1. More values than one are refused rather than
 // one of them picked.
@@ -544,19 +581,12 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
     return 1;
   }
 
-  // One block per imagette, in the file's order: column c, row r lands at
-  // element c * nrow + r.
-  const size_t imgt_start[3] = {0, 0, k};
-  const size_t imgt_count[3] = {col.len, row.len, 1};
+  const ImgtDims dims = {col, row, chan, k};
   std::vector<double> pdImgt_Rad(col.len * row.len);
   std::vector<int> piImgt_DC(col.len * row.len);
-  if (!Checked(cRoutine_Call,
-               ReadVar(ncid, "rad_obs_imgt", Kind::kReal, {col.id, row.id, chan.id},
-                       imgt_start, imgt_count, pdImgt_Rad.data()),
+  if (!Checked(cRoutine_Call, ReadImagette(ncid, "rad_obs_imgt", Kind::kReal, dims, &pdImgt_Rad),
                kRadImgtFailed) ||
-      !Checked(cRoutine_Call,
-               ReadVar(ncid, "dc_obs_imgt", Kind::kInteger, {col.id, row.id, chan.id},
-                       imgt_start, imgt_count, piImgt_DC.data()),
+      !Checked(cRoutine_Call, ReadImagette(ncid, "dc_obs_imgt", Kind::kInteger, dims, &piImgt_DC),
                kDcImgtFailed)) {
     return 1;
   }

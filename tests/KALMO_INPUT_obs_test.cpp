@@ -11,6 +11,7 @@
 
 #include "KALMO_INIT_STRUCT.h"
 #include "KALMO_INPUT.h"
+#include "misc.h"
 #include "test_support.h"
 
 using kalmo_test::ApplyEdits;
@@ -74,13 +75,56 @@ void ExpectObsReset(const stKALMO_OBS& obs) {
   EXPECT_TRUE(obs.piImgt_DC.empty());
 }
 
-// ---- Reading a channel, in both file formats ----
+// The edits that store the fixture's imagette variable var (row, col, chan),
+// as satellite operators write it: its declaration and its values, which the
+// fixture lists column by column.
+std::vector<Edit> RowsFirst(const std::string& var, bool radiance) {
+  const std::string cdl = ReadFixture("obs_base.cdl");
+  const size_t from = cdl.find("  " + var + " =");
+  const std::string values = cdl.substr(from, cdl.find(';', from) + 1 - from);
+  std::string rows_first = "  " + var + " =";
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kCols; ++c) {
+      for (int k = 0; k < 3; ++k) {
+        const int count = FixtureCount(c, r, k);
+        rows_first += radiance ? StrPrintf(" %.17g,", count / 40.0) : StrPrintf(" %d,", count);
+      }
+    }
+  }
+  rows_first.back() = ';';
+  return {{values, rows_first}, {var + "(col, row, chan)", var + "(row, col, chan)"}};
+}
 
-class ReadObsFormat : public testing::TestWithParam<std::string> {};
+// ---- Reading a channel, in both file formats and both imagette layouts ----
 
-TEST_P(ReadObsFormat, ReadsTheMatchedChannelWithImagettesInFileOrder) {
+struct LayoutCase {
+  std::string name;
+  std::string kind;  // file format
+  bool rad_rows_first;
+  bool dc_rows_first;
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"ClassicColRow", "classic", false, false},
+    {"NetCdf4ColRow", "nc4", false, false},
+    {"ClassicRowCol", "classic", true, true},
+    {"NetCdf4RowCol", "nc4", true, true},
+    {"RadianceRowColCountsColRow", "classic", true, false},
+    {"RadianceColRowCountsRowCol", "nc4", false, true},
+};
+
+class ReadObsLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ReadObsLayout, ReadsTheMatchedChannelWithImagettesColumnAfterColumn) {
+  const LayoutCase& layout = GetParam();
   ScopedWorkDir work;
-  ASSERT_TRUE(NcGen(ReadFixture("obs_base.cdl"), std::string("data/") + kObsName, GetParam()));
+  std::vector<Edit> edits;
+  if (layout.rad_rows_first) edits = RowsFirst("rad_obs_imgt", true);
+  if (layout.dc_rows_first) {
+    for (const Edit& edit : RowsFirst("dc_obs_imgt", false)) edits.push_back(edit);
+  }
+  ASSERT_TRUE(NcGen(ApplyEdits(ReadFixture("obs_base.cdl"), edits),
+                    std::string("data/") + kObsName, layout.kind));
   const double irr[] = {4.053e-08, 4.253e-08, 4.453e-08};
   const char* const names[] = {"B1", "B3", "B5"};
   for (int k = 0; k < 3; ++k) {
@@ -106,7 +150,8 @@ TEST_P(ReadObsFormat, ReadsTheMatchedChannelWithImagettesInFileOrder) {
     EXPECT_EQ(obs.iRows, kRows);
     ASSERT_EQ(obs.piImgt_DC.size(), static_cast<size_t>(kCols * kRows));
     ASSERT_EQ(obs.pdImgt_Rad.size(), static_cast<size_t>(kCols * kRows));
-    // Column c, row r at element c * nrow + r, on a non-square imagette.
+    // Column c, row r at element c * nrow + r, on a non-square imagette,
+    // whatever the file's layout.
     for (int c = 0; c < kCols; ++c) {
       for (int r = 0; r < kRows; ++r) {
         const size_t at = static_cast<size_t>(c * kRows + r);
@@ -117,7 +162,7 @@ TEST_P(ReadObsFormat, ReadsTheMatchedChannelWithImagettesInFileOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ReadObsFormat, testing::Values("classic", "nc4"));
+INSTANTIATE_TEST_SUITE_P(Cases, ReadObsLayout, testing::ValuesIn(kLayoutCases), CaseName());
 
 // ---- Channel match ----
 
@@ -267,10 +312,17 @@ const FailureCase kFailureCases[] = {
     {"MoonPixThldReal", {{"int moon_pix_thld(", "float moon_pix_thld("}}, "classic",
      "variable moon_mask_thld", NC_EBADTYPE},
     {"RadImgtMissing", RenameVar("rad_obs_imgt"), "classic", "variable rad_obs", NC_ENOTVAR},
-    {"RadImgtRowBeforeCol", {{"rad_obs_imgt(col, row, chan)", "rad_obs_imgt(row, col, chan)"}},
-     "classic", "variable rad_obs", NC_EINVALCOORDS},
+    {"RadImgtOtherLastDimension",
+     {{"rad_obs_imgt(col, row, chan)", "rad_obs_imgt(row, col, xyz)"}}, "classic",
+     "variable rad_obs", NC_EINVALCOORDS},
+    {"RadImgtExtraDimension",
+     {{"xyz = 3 ;", "xyz = 3 ;\n  one = 1 ;"},
+      {"rad_obs_imgt(col, row, chan)", "rad_obs_imgt(col, row, chan, one)"}},
+     "nc4", "variable rad_obs", NC_EINVALCOORDS},
     {"DcImgtMissing", RenameVar("dc_obs_imgt"), "nc4", "variable dc_obs", NC_ENOTVAR},
     {"DcImgtChanFirst", {{"dc_obs_imgt(col, row, chan)", "dc_obs_imgt(chan, col, row)"}},
+     "classic", "variable dc_obs", NC_EINVALCOORDS},
+    {"DcImgtChanBetween", {{"dc_obs_imgt(col, row, chan)", "dc_obs_imgt(row, chan, col)"}},
      "classic", "variable dc_obs", NC_EINVALCOORDS},
 };
 

@@ -3,10 +3,13 @@
 #include <netcdf.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "misc.h"
 #include "test_support.h"
 
 using kalmo_test::CaseName;
@@ -258,6 +261,147 @@ TEST_P(FixtureRunFailure, LeavesEmptySanityFileAndNoCalibrationFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixtureRunFailure, testing::ValuesIn(kFixtureFailureCases),
                          CaseName());
+
+// ---- Files in the layout that satellite operators write ----
+
+// One observation of channels B1 and B3 as an operator writes it: imagettes
+// of 13 columns x 12 rows stored (row, col, chan), or (col, row, chan) for
+// its twin; a one-element date; units, fill values, valid ranges and
+// standard names; no user irradiance for B3. The last column holds no data;
+// a Moon of 2 x 2 pixels fills the middle (columns 5-6, rows 5-6, outside
+// every border band) on a background of 30 counts. The user's values are
+// those that the imagettes integrate to, as in the operators' files.
+std::string OperatorObsCdl(bool rows_first) {
+  constexpr int kCols = 13;
+  constexpr int kRows = 12;
+  const auto count = [](int c, int r, int k) {
+    if (c == kCols - 1) return -999;
+    const bool moon = (c == 5 || c == 6) && (r == 5 || r == 6);
+    return moon ? 2000 + 100 * k + 10 * c + r : 30;
+  };
+  const auto radiance = [&](int c, int r, int k) {
+    return count(c, r, k) == -999 ? -999.0 : count(c, r, k) / 40.0;
+  };
+  std::string dc_values;
+  std::string rad_values;
+  const int outer = rows_first ? kRows : kCols;
+  const int inner = rows_first ? kCols : kRows;
+  for (int i = 0; i < outer; ++i) {
+    for (int j = 0; j < inner; ++j) {
+      const int c = rows_first ? j : i;
+      const int r = rows_first ? i : j;
+      for (int k = 0; k < 2; ++k) {
+        dc_values += StrPrintf(" %d,", count(c, r, k));
+        rad_values += StrPrintf(" %.17g,", radiance(c, r, k));
+      }
+    }
+  }
+  dc_values.back() = ';';
+  rad_values.back() = ';';
+  // The user's irradiance of B1, summed in the order of the integration.
+  double sum = 0.0;
+  for (int c = 0; c < kCols; ++c) {
+    for (int r = 0; r < kRows; ++r) {
+      if (count(c, r, 0) >= 1000) sum += radiance(c, r, 0);
+    }
+  }
+  const double irr = (4e-10 * sum) * (1.0 / 2.0);
+  const std::string dims = rows_first ? "(row, col, chan)" : "(col, row, chan)";
+  return "netcdf operator {\n"
+         "dimensions:\n"
+         "  chan = 2 ;\n  chan_strlen = 6 ;\n  date = 1 ;\n  sat_ref_strlen = 6 ;\n"
+         "  sat_xyz = 3 ;\n  col = 13 ;\n  row = 12 ;\n"
+         "variables:\n"
+         "  char channel_name(chan, chan_strlen) ;\n"
+         "    channel_name:long_name = \"channel name\" ;\n"
+         "  double irr_obs(chan) ;\n"
+         "    irr_obs:units = \"W m-2 um-1\" ;\n    irr_obs:_FillValue = -999. ;\n"
+         "    irr_obs:valid_min = 0. ;\n    irr_obs:valid_max = 1. ;\n"
+         "  int dc_obs(chan) ;\n    dc_obs:_FillValue = -999 ;\n"
+         "  double dc_obs_offset(chan) ;\n    dc_obs_offset:_FillValue = -999. ;\n"
+         "  int moon_pix_num(chan) ;\n    moon_pix_num:_FillValue = -999 ;\n"
+         "  double pix_solid_ang(chan) ;\n    pix_solid_ang:units = \"sr\" ;\n"
+         "  double ovrsamp_fa(chan) ;\n    ovrsamp_fa:units = \"1\" ;\n"
+         "  int moon_pix_thld(chan) ;\n    moon_pix_thld:_FillValue = -999 ;\n"
+         "  double rad_obs_imgt" + dims + " ;\n"
+         "    rad_obs_imgt:units = \"W m-2 sr-1 um-1\" ;\n"
+         "    rad_obs_imgt:_FillValue = -999. ;\n"
+         "    rad_obs_imgt:standard_name = \"toa_outgoing_radiance_per_unit_wavelength\" ;\n"
+         "  int dc_obs_imgt" + dims + " ;\n"
+         "    dc_obs_imgt:_FillValue = -999 ;\n"
+         "    dc_obs_imgt:valid_min = 0 ;\n    dc_obs_imgt:valid_max = 4095 ;\n"
+         "  double date(date) ;\n"
+         "    date:units = \"seconds since 1970-01-01T00:00:00Z\" ;\n"
+         "    date:standard_name = \"time\" ;\n"
+         "  double sat_pos(sat_xyz) ;\n    sat_pos:units = \"km\" ;\n"
+         "  char sat_pos_ref(sat_ref_strlen) ;\n"
+         "data:\n"
+         "  channel_name = \"B1\", \"B3\" ;\n" +
+         StrPrintf("  irr_obs = %.17g, -999 ;\n", irr) +
+         StrPrintf("  dc_obs = %d, %d ;\n", count(5, 5, 0) + count(5, 6, 0) + count(6, 5, 0) +
+                                               count(6, 6, 0),
+                   count(5, 5, 1) + count(5, 6, 1) + count(6, 5, 1) + count(6, 6, 1)) +
+         "  dc_obs_offset = 30, 30 ;\n  moon_pix_num = 4, 4 ;\n"
+         "  pix_solid_ang = 4e-10, 4e-10 ;\n  ovrsamp_fa = 2, 2 ;\n"
+         "  moon_pix_thld = 1000, 1000 ;\n"
+         "  rad_obs_imgt =" + rad_values + "\n"
+         "  dc_obs_imgt =" + dc_values + "\n"
+         "  date = 1378987200 ;\n  sat_pos = 42164.5, -12.25, 3.5 ;\n"
+         "  sat_pos_ref = \"ITRF93\" ;\n"
+         "}\n";
+}
+
+// The run on the operators' layout: its log, sanity-check files and
+// calibration file are those of the same data stored (col, row, chan), and
+// KALMO's integration equals the user's values to the last digit.
+TEST(CalibrationRun, OperatorLayoutRunsLikeItsColumnFirstTwin) {
+  ScopedWorkDir work(false);
+  const std::string obs = "X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR_C_AGCY_20130912120000_01.nc";
+  // B1 and B3 of the SRF fixture; B5 moved out of the ROLO range.
+  const std::string srf = kalmo_test::ApplyEdits(kalmo_test::ReadFixture("srf_base.cdl"),
+                                                 {{"2.3, 0.3,", "2.3, 0.2,"}});
+  std::map<std::string, kalmo_test::RunResult> runs;
+  for (const char* twin : {"rows_first", "cols_first"}) {
+    for (const char* dir : {"SRFs", "data", "results"}) {
+      fs::create_directories(std::string(twin) + "/" + dir);
+    }
+    ASSERT_TRUE(kalmo_test::NcGen(srf, std::string(twin) + "/SRFs/SRF,SAT1+IMGR_v1.nc", "nc4"));
+    ASSERT_TRUE(kalmo_test::NcGen(OperatorObsCdl(std::string(twin) == "rows_first"),
+                                  std::string(twin) + "/data/" + obs, "nc4"));
+    fs::current_path(twin);
+    runs[twin] = RunKalmo({"SAT1"});
+    fs::current_path("..");
+  }
+  const auto& ours = runs["rows_first"];
+  ASSERT_EQ(ours.status, 0) << ours.out;
+  EXPECT_EQ(MaskTimes(ours.out), MaskTimes(runs["cols_first"].out));
+  EXPECT_NE(ours.out.find("COMPULSORY INFORMATION Irr_OBS MISSING IN FILE " + obs),
+            std::string::npos);
+  for (const char* chan : {"B1", "B3"}) {
+    const std::string sanity = std::string("/results/sanity_check_SAT1+IMGR+") + chan + ".info";
+    const std::string text = ReadFile("rows_first" + sanity);
+    EXPECT_EQ(text, ReadFile("cols_first" + sanity)) << chan;
+    // Each quantity line: the user's value, then the integration's.
+    std::istringstream lines(text);
+    std::string line;
+    int compared = 0;
+    while (std::getline(lines, line)) {
+      if (line.size() < 90 || line.rfind("Quantity", 0) == 0) continue;
+      const std::string user = line.substr(40, 25);
+      if (line.rfind("Observed Irradiance", 0) == 0 && std::string(chan) == "B3") continue;
+      EXPECT_EQ(user, line.substr(65, 25)) << chan << ": " << line;
+      ++compared;
+    }
+    EXPECT_GE(compared, 3) << text;
+  }
+  const std::string calib =
+      "/results/X_YZ-AGENCY-Town,SATCAL+ROLOVISNIR,SAT1+IMGR_C_AGCY_20130912120000_00.nc";
+  const std::regex stamps(R"(:date_(created|modified) = "[^"]*")");
+  const std::string dump = std::regex_replace(NcDump("rows_first" + calib), stamps, "");
+  EXPECT_EQ(dump, std::regex_replace(NcDump("cols_first" + calib), stamps, ""));
+  EXPECT_NE(dump.find("col = 13 ;"), std::string::npos);
+  EXPECT_NE(dump.find("row = 12 ;"), std::string::npos);
+}
 
 // Both builds, run on the same data, print the same log and write the same
 // files; only the creation time stamps of the calibration file may differ.
