@@ -3,6 +3,8 @@
 // observation files in data/, each holding for every channel a Moon disk at a
 // different phase on a dark, slightly noisy background, with the user's
 // integrated values close to (not equal to) what KALMO's own integration finds.
+// The files are laid out as satellite operators write theirs: imagettes
+// (row, col, chan), a one-element date, units, fill values and long names.
 //
 //   kalmo_demo_data <folder> [observation files] [channels inside 0.3-2.5 um]
 //
@@ -33,6 +35,9 @@ constexpr double kPixelSolidAngle = 1.7e-7;  // sr: the Moon disk covers about 3
 constexpr double kOversampling = 1.5;
 constexpr double kFirstEpoch = 1736976600.0;  // 2025-01-15T21:30:00Z
 constexpr double kDaysBetween = 29.53 / 4.0;  // a quarter of a lunation
+// Fill value of every numeric variable: the SRF's trailing samples, the
+// user's missing irradiance, pixels without data.
+constexpr double kFillValue = -999.0;
 
 struct DemoChannel {
   std::string name;
@@ -94,8 +99,10 @@ bool WriteSrf(const std::string& path, const std::vector<DemoChannel>& channels)
   const int dims[2] = {dim_sample, dim_chan};
   s = s ? s : nc_def_var(id, "wavelength", NC_DOUBLE, 2, dims, &var_wl);
   s = s ? s : nc_put_att_text(id, var_wl, "units", 2, "um");
+  s = s ? s : nc_put_att_double(id, var_wl, "_FillValue", NC_DOUBLE, 1, &kFillValue);
   s = s ? s : nc_def_var(id, "srf", NC_DOUBLE, 2, dims, &var_srf);
   s = s ? s : nc_put_att_text(id, var_srf, "units", 1, "1");
+  s = s ? s : nc_put_att_double(id, var_srf, "_FillValue", NC_DOUBLE, 1, &kFillValue);
   s = s ? s : nc_def_var(id, "channel_id", NC_STRING, 1, &dim_chan, &var_id);
   s = s ? s : nc_def_var(id, "channel", NC_DOUBLE, 1, &dim_chan, &var_chan);
   s = s ? s : nc_put_att_text(id, var_chan, "units", 2, "um");
@@ -104,8 +111,8 @@ bool WriteSrf(const std::string& path, const std::vector<DemoChannel>& channels)
 
   // Each response covers +/- 3 standard deviations with a channel-dependent
   // number of samples; the rest of the column holds the fill value.
-  std::vector<double> wavelength(static_cast<size_t>(kSamples) * n_chan, -999.0);
-  std::vector<double> response(wavelength.size(), -999.0);
+  std::vector<double> wavelength(static_cast<size_t>(kSamples) * n_chan, kFillValue);
+  std::vector<double> response(wavelength.size(), kFillValue);
   std::vector<double> centres;
   std::vector<const char*> names;
   for (size_t c = 0; c < n_chan; ++c) {
@@ -128,7 +135,7 @@ bool WriteSrf(const std::string& path, const std::vector<DemoChannel>& channels)
 }
 
 struct ChannelObservation {
-  std::vector<double> radiance;  // file order: column-major over (col, row)
+  std::vector<double> radiance;  // element c * kImgtRows + r: column c, row r
   std::vector<int> counts;
   double irr = 0.0;
   long long dc_sum = 0;
@@ -190,11 +197,12 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
   if (!Check(file.Create(path, NC_CLOBBER), "creating an observation file")) return false;
   const int id = file.id();
   const size_t n_chan = channels.size();
-  int d_strlen = 0, d_chan = 0, d_col = 0, d_row = 0, d_ref = 0, d_xyz = 0;
+  int d_strlen = 0, d_chan = 0, d_col = 0, d_row = 0, d_date = 0, d_ref = 0, d_xyz = 0;
   int s = nc_def_dim(id, "chan_strlen", kNameSlot, &d_strlen);
   s = s ? s : nc_def_dim(id, "chan", n_chan, &d_chan);
   s = s ? s : nc_def_dim(id, "col", kImgtCols, &d_col);
   s = s ? s : nc_def_dim(id, "row", kImgtRows, &d_row);
+  s = s ? s : nc_def_dim(id, "date", 1, &d_date);
   s = s ? s : nc_def_dim(id, "sat_ref_strlen", 6, &d_ref);
   s = s ? s : nc_def_dim(id, "sat_xyz", 3, &d_xyz);
   if (!Check(s, "defining the observation dimensions")) return false;
@@ -203,30 +211,40 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
     const char* name;
     nc_type type;
     std::vector<int> dims;
-    const char* units;
+    const char* long_name;
+    const char* units;  // nullptr: none
+    bool fill;          // declares _FillValue kFillValue
     int id;
   };
   std::vector<VarDef> vars = {
-      {"channel_name", NC_CHAR, {d_chan, d_strlen}, nullptr, 0},
-      {"irr_obs", NC_DOUBLE, {d_chan}, "W m^(-2) micron^(-1)", 0},
-      {"dc_obs", NC_INT, {d_chan}, "1", 0},
-      {"dc_obs_offset", NC_DOUBLE, {d_chan}, "1", 0},
-      {"moon_pix_num", NC_INT, {d_chan}, "1", 0},
-      {"pix_solid_ang", NC_DOUBLE, {d_chan}, "sr", 0},
-      {"ovrsamp_fa", NC_DOUBLE, {d_chan}, "1", 0},
-      {"moon_pix_thld", NC_INT, {d_chan}, "1", 0},
-      {"rad_obs_imgt", NC_DOUBLE, {d_col, d_row, d_chan}, "W m^(-2) sr^(-1) micron^(-1)", 0},
-      {"dc_obs_imgt", NC_INT, {d_col, d_row, d_chan}, "1", 0},
-      {"date", NC_DOUBLE, {}, "seconds since 1970-01-01T00:00:00Z", 0},
-      {"sat_pos", NC_DOUBLE, {d_xyz}, "km", 0},
-      {"sat_pos_ref", NC_CHAR, {d_ref}, nullptr, 0},
+      {"channel_name", NC_CHAR, {d_chan, d_strlen}, "channel name", nullptr, false, 0},
+      {"irr_obs", NC_DOUBLE, {d_chan}, "observed lunar irradiance", "W m-2 um-1", true, 0},
+      {"dc_obs", NC_INT, {d_chan}, "integrated digital counts of the Moon", "1", true, 0},
+      {"dc_obs_offset", NC_DOUBLE, {d_chan}, "averaged deep-space digital-count offset", "1",
+       true, 0},
+      {"moon_pix_num", NC_INT, {d_chan}, "number of Moon pixels", "1", true, 0},
+      {"pix_solid_ang", NC_DOUBLE, {d_chan}, "pixel solid angle", "sr", true, 0},
+      {"ovrsamp_fa", NC_DOUBLE, {d_chan}, "oversampling factor", "1", true, 0},
+      {"moon_pix_thld", NC_INT, {d_chan}, "digital-count threshold of the Moon mask", "1", true,
+       0},
+      {"rad_obs_imgt", NC_DOUBLE, {d_row, d_col, d_chan}, "radiance imagette",
+       "W m-2 sr-1 um-1", true, 0},
+      {"dc_obs_imgt", NC_INT, {d_row, d_col, d_chan}, "digital-count imagette", "1", true, 0},
+      {"date", NC_DOUBLE, {d_date}, "observation time", "seconds since 1970-01-01T00:00:00Z",
+       false, 0},
+      {"sat_pos", NC_DOUBLE, {d_xyz}, "satellite position", "km", false, 0},
+      {"sat_pos_ref", NC_CHAR, {d_ref}, "reference frame of the satellite position", nullptr,
+       false, 0},
   };
   for (VarDef& v : vars) {
     s = s ? s
           : nc_def_var(id, v.name, v.type, static_cast<int>(v.dims.size()), v.dims.data(), &v.id);
+    s = s ? s : nc_put_att_text(id, v.id, "long_name", std::string(v.long_name).size(),
+                                v.long_name);
     if (v.units != nullptr) {
       s = s ? s : nc_put_att_text(id, v.id, "units", std::string(v.units).size(), v.units);
     }
+    if (v.fill) s = s ? s : nc_put_att_double(id, v.id, "_FillValue", v.type, 1, &kFillValue);
   }
   s = s ? s : nc_enddef(id);
   if (!Check(s, "defining the observation variables")) return false;
@@ -241,17 +259,23 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
   for (size_t c = 0; c < n_chan; ++c) {
     channels[c].name.copy(&names[c * kNameSlot], kNameSlot);
     const ChannelObservation obs = ObserveChannel(channels[c], phase, noise);
-    irr.push_back(irradiance_missing ? -999.0 : obs.irr);
+    irr.push_back(irradiance_missing ? kFillValue : obs.irr);
     dc.push_back(static_cast<int>(obs.dc_sum));
     offset.push_back(obs.offset);
     pixels.push_back(obs.pixels);
     solid_angle.push_back(kPixelSolidAngle);
     oversampling.push_back(kOversampling);
     threshold.push_back(kThreshold);
-    // chan is the fastest dimension of the imagette variables.
-    for (size_t k = 0; k < obs.counts.size(); ++k) {
-      radiance[k * n_chan + c] = obs.radiance[k];
-      counts[k * n_chan + c] = obs.counts[k];
+    // The imagette variables are (row, col, chan): chan fastest, then col.
+    const size_t rows = kImgtRows;
+    const size_t cols = kImgtCols;
+    for (size_t r = 0; r < rows; ++r) {
+      for (size_t col = 0; col < cols; ++col) {
+        const size_t k = col * rows + r;
+        const size_t at = (r * cols + col) * n_chan + c;
+        radiance[at] = obs.radiance[k];
+        counts[at] = obs.counts[k];
+      }
     }
   }
   const double epoch = kFirstEpoch + index * kDaysBetween * 86400.0;
