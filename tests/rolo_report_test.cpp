@@ -157,54 +157,10 @@ TEST(ChannelStats, LineOfATrend) {
             "correlation with phase angle = 0.8000000000");
 }
 
-// A strict RFC 4180 reader: every record ends with CRLF, a quoted field
-// holds doubled quotes only, an unquoted one neither quotes nor CR/LF.
-// Returns false on anything else.
-bool ReadCsv(const std::string& text, std::vector<std::vector<std::string>>* rows) {
-  size_t i = 0;
-  while (i < text.size()) {
-    std::vector<std::string> row;
-    for (;;) {
-      std::string field;
-      if (text[i] == '"') {
-        for (++i;; ++i) {
-          if (i >= text.size()) return false;
-          if (text[i] == '"') {
-            if (i + 1 < text.size() && text[i + 1] == '"') {
-              field += '"';
-              ++i;
-            } else {
-              ++i;
-              break;
-            }
-          } else {
-            field += text[i];
-          }
-        }
-      } else {
-        while (i < text.size() && text[i] != ',' && text[i] != '\r') {
-          if (text[i] == '"' || text[i] == '\n') return false;
-          field += text[i++];
-        }
-      }
-      row.push_back(field);
-      if (i < text.size() && text[i] == ',') {
-        ++i;
-        continue;
-      }
-      if (text.compare(i, 2, "\r\n") != 0) return false;
-      i += 2;
-      break;
-    }
-    rows->push_back(row);
-  }
-  return true;
-}
-
 TEST(ReportTable, StrictCsvThatRoundTripsEveryValue) {
   const ReportInput input = ThreeDates();
   std::vector<std::vector<std::string>> rows;
-  ASSERT_TRUE(ReadCsv(ReportTable(input), &rows)) << ReportTable(input);
+  ASSERT_TRUE(kalmo_test::ReadCsv(ReportTable(input), &rows)) << ReportTable(input);
   ASSERT_EQ(rows.size(), 7u);
   const std::vector<std::string> header = {
       "time_utc", "date_s_since_1970", "moon_obs_file", "channel_name",
@@ -248,7 +204,7 @@ TEST(ReportTable, NoDateGivesTheHeaderOnly) {
   input.irr_obs.clear();
   input.irr_rolo.clear();
   std::vector<std::vector<std::string>> rows;
-  ASSERT_TRUE(ReadCsv(ReportTable(input), &rows));
+  ASSERT_TRUE(kalmo_test::ReadCsv(ReportTable(input), &rows));
   EXPECT_EQ(rows.size(), 1u);
 }
 
@@ -303,7 +259,7 @@ TEST(ReportRead, EveryValueOfTheCalibrationFile) {
 
   // The table gives back the file's values to the last bit.
   std::vector<std::vector<std::string>> rows;
-  ASSERT_TRUE(ReadCsv(ReportTable(input), &rows));
+  ASSERT_TRUE(kalmo_test::ReadCsv(ReportTable(input), &rows));
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[1][9], "0.33333333333333331");
   EXPECT_EQ(rows[4][9], "");

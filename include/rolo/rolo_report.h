@@ -118,4 +118,8 @@ int KALMO_ROLO_REPORT(const std::string& cal_path, const ReportInput& input);
 // reason line naming the file and the missing dimension or variable.
 int KALMO_ROLO_REPORT_READ(const std::string& cal_path, ReportInput* input);
 
+// The report of the calibration file at cal_path from its own content:
+// KALMO_ROLO_REPORT_READ, then KALMO_ROLO_REPORT. Returns 1 when either does.
+int KALMO_ROLO_REPORT_FILE(const std::string& cal_path);
+
 #endif  // ROLO_ROLO_REPORT_H_

@@ -119,3 +119,9 @@ int KALMO_ROLO_REPORT_READ(const std::string& cal_path, ReportInput* input) {
   input->phase_max = NumberAttribute(ncid, "phase_angle_max", input->phase_max);
   return 0;
 }
+
+int KALMO_ROLO_REPORT_FILE(const std::string& cal_path) {
+  ReportInput input;
+  if (KALMO_ROLO_REPORT_READ(cal_path, &input) != 0) return 1;
+  return KALMO_ROLO_REPORT(cal_path, input);
+}

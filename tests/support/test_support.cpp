@@ -175,4 +175,45 @@ RunResult RunKalmo(const std::vector<std::string>& args) {
   return RunProgram(KALMO_EXE, args);
 }
 
+bool ReadCsv(const std::string& text, std::vector<std::vector<std::string>>* rows) {
+  size_t i = 0;
+  while (i < text.size()) {
+    std::vector<std::string> row;
+    for (;;) {
+      std::string field;
+      if (text[i] == '"') {
+        for (++i;; ++i) {
+          if (i >= text.size()) return false;
+          if (text[i] == '"') {
+            if (i + 1 < text.size() && text[i + 1] == '"') {
+              field += '"';
+              ++i;
+            } else {
+              ++i;
+              break;
+            }
+          } else {
+            field += text[i];
+          }
+        }
+      } else {
+        while (i < text.size() && text[i] != ',' && text[i] != '\r') {
+          if (text[i] == '"' || text[i] == '\n') return false;
+          field += text[i++];
+        }
+      }
+      row.push_back(field);
+      if (i < text.size() && text[i] == ',') {
+        ++i;
+        continue;
+      }
+      if (text.compare(i, 2, "\r\n") != 0) return false;
+      i += 2;
+      break;
+    }
+    rows->push_back(row);
+  }
+  return true;
+}
+
 }  // namespace kalmo_test

@@ -83,6 +83,11 @@ bool NcGen(const std::string& cdl, const std::string& out_path,
 // Output of "ncdump <args> <path>".
 std::string NcDump(const std::string& path, const std::string& args = "");
 
+// Parses text as RFC 4180 strictly: every record ends with CRLF, a quoted
+// field holds doubled quotes only, an unquoted one neither quotes nor line
+// breaks. Fills *rows and returns true, or returns false on anything else.
+bool ReadCsv(const std::string& text, std::vector<std::vector<std::string>>* rows);
+
 struct RunResult {
   int status;
   std::string out;  // standard output
