@@ -18,6 +18,11 @@ void KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(const std::string& cRoutine_Call,
                                          const std::string& cMessage,
                                          int iNCDF_Code);
 
+// The one check of a netCDF library status: true when it is 0; otherwise
+// prints cMessage with the status, as KALMO_REPORT_PRINT_NCDF_STD_MESSAGE
+// does, under cRoutine_Call and returns false.
+bool Checked(const std::string& cRoutine_Call, int status, const std::string& cMessage);
+
 // Prints the reason line that follows a failure's own line, under the same
 // routine name: "Reason: " + file (with its directory) + ": " + cause. Bytes
 // of the file name outside printable ASCII are shown as \xNN, so a name can

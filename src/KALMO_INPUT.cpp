@@ -135,13 +135,6 @@ bool IsKind(nc_type type, Kind kind) {
   }
 }
 
-// Logs message with the status under routine when status is not 0. True when
-// the item was read.
-bool Checked(const char* routine, int status, const char* message) {
-  if (status != NC_NOERR) KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(routine, message, status);
-  return status == NC_NOERR;
-}
-
 struct Dim {
   int id = -1;
   size_t len = 0;

@@ -244,13 +244,9 @@ int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& pa
   };
   const auto put_each = [&](const std::vector<std::pair<const char*, std::string>>& atts) {
     for (const auto& att : atts) {
-      const int status = PutTextAtt(ncid, NC_GLOBAL, att.first, att.second);
-      if (status != NC_NOERR) {
-        KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
-            cRoutine_Call,
-            StrPrintf(kThreePartFormat, "Problem in the definition of the global attribute ", att.first,
-                      " in the NetCDF file "),
-            status);
+      if (!Checked(cRoutine_Call, PutTextAtt(ncid, NC_GLOBAL, att.first, att.second),
+                   StrPrintf(kThreePartFormat, "Problem in the definition of the global attribute ",
+                             att.first, " in the NetCDF file "))) {
         return 1;
       }
     }
@@ -259,12 +255,9 @@ int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& pa
   if (put_each(before_dates) != 0) return 1;
   const int dates_status = PutTextAtt(ncid, NC_GLOBAL, "date_created", date_created) +
                            PutTextAtt(ncid, NC_GLOBAL, "date_modified", date_created);
-  if (dates_status != NC_NOERR) {
-    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
-        cRoutine_Call,
-        "Problem in the definition of the global attributes date_created/date_modified in "
-        "the NetCDF file ",
-        dates_status);
+  if (!Checked(cRoutine_Call, dates_status,
+               "Problem in the definition of the global attributes date_created/date_modified "
+               "in the NetCDF file ")) {
     return 1;
   }
   return put_each(after_dates);
@@ -322,10 +315,8 @@ int DefineLayout(int ncid, const std::array<size_t, kDimCount>& lengths,
                  std::vector<int>* varids, const char* cRoutine_Call) {
   std::array<int, kDimCount> dimids{};
   for (size_t dim = 0; dim < kDimCount; ++dim) {
-    const int status = nc_def_dim(ncid, kDimNames[dim], lengths[dim], &dimids[dim]);
-    if (status != NC_NOERR) {
-      KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, DimFailureText(static_cast<Dim>(dim)),
-                                          status);
+    if (!Checked(cRoutine_Call, nc_def_dim(ncid, kDimNames[dim], lengths[dim], &dimids[dim]),
+                 DimFailureText(static_cast<Dim>(dim)))) {
       return 1;
     }
   }
@@ -346,12 +337,9 @@ int DefineLayout(int ncid, const std::array<size_t, kDimCount>& lengths,
       }
       if (def.units != nullptr) status += PutTextAtt(ncid, varid, "units", def.units);
     }
-    if (status != NC_NOERR) {
-      KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
-          cRoutine_Call,
-          StrPrintf(kThreePartFormat, "Problem in the definition of the variable ", def.name,
-                    " in the NetCDF file "),
-          status);
+    if (!Checked(cRoutine_Call, status,
+                 StrPrintf(kThreePartFormat, "Problem in the definition of the variable ",
+                           def.name, " in the NetCDF file "))) {
       return 1;
     }
     varids->push_back(varid);
@@ -482,11 +470,7 @@ int WriteInitialContent(int ncid, const std::vector<int>& varids,
        [&] { return fill({"apollo_lambdas"}); }},
   };
   for (const auto& step : steps) {
-    const int status = step.second();
-    if (status != NC_NOERR) {
-      KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, step.first, status);
-      return 1;
-    }
+    if (!Checked(cRoutine_Call, step.second(), step.first)) return 1;
   }
   return 0;
 }
@@ -513,10 +497,8 @@ int KALMO_OUTPUT_CREATE(const stList_Chans* pstList_Chans,
   // A failure on any later step returns with the file closed by its owner,
   // readable with what was written so far.
   NcFile file;
-  const int create_status = file.Create(*pcPath_to_Lunar_Calib_nc, NC_CLASSIC_MODEL);
-  if (create_status != NC_NOERR) {
-    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
-        cRoutine_Call, "Problem in creation of the output NetCDF file ", create_status);
+  if (!Checked(cRoutine_Call, file.Create(*pcPath_to_Lunar_Calib_nc, NC_CLASSIC_MODEL),
+               "Problem in creation of the output NetCDF file ")) {
     return 1;
   }
   KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call,
@@ -526,23 +508,15 @@ int KALMO_OUTPUT_CREATE(const stList_Chans* pstList_Chans,
 
   std::vector<int> varids;
   if (DefineLayout(file.id(), lengths, &varids, cRoutine_Call) != 0) return 1;
-  const int enddef_status = nc_enddef(file.id());
-  if (enddef_status != NC_NOERR) {
-    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
-        cRoutine_Call, "Problem in the closing of the definition procedure ", enddef_status);
+  if (!Checked(cRoutine_Call, nc_enddef(file.id()),
+               "Problem in the closing of the definition procedure ")) {
     return 1;
   }
   if (WriteInitialContent(file.id(), varids, lengths, *pstList_Chans, *pstROLO_INPUTS,
                           cRoutine_Call) != 0) {
     return 1;
   }
-  const int close_status = file.Close();
-  if (close_status != NC_NOERR) {
-    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, "Problem in closing of the NetCDF file ",
-                                        close_status);
-    return 1;
-  }
-  return 0;
+  return Checked(cRoutine_Call, file.Close(), "Problem in closing of the NetCDF file ") ? 0 : 1;
 }
 
 int KALMO_OUTPUT_stKALMO_BASIC_OUTPUTS(const stKALMO_OBS* pstKALMO_OBS,
@@ -613,10 +587,8 @@ int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChanne
                         const stROLO_SPACETIME* pstKALMO_PARTIAL) {
   const char cRoutine_Call[] = "KALMO_OUTPUT_APPEND";
   NcFile file;
-  const int open_status = file.Open(pcPath_to_Lunar_Calib_nc, NC_WRITE);
-  if (open_status != NC_NOERR) {
-    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, "Problem in the opening of the NetCDF file ",
-                                        open_status);
+  if (!Checked(cRoutine_Call, file.Open(pcPath_to_Lunar_Calib_nc, NC_WRITE),
+               "Problem in the opening of the NetCDF file ")) {
     return 1;
   }
   const stKALMO_BASIC_OUTPUTS& basic = *pstKALMO_BASIC;
@@ -652,20 +624,11 @@ int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChanne
     if (status == NC_NOERR) {
       status += PutAppendItem(file.id(), varid, item, d, c, basic.pcLunObs_File);
     }
-    if (status != NC_NOERR) {
-      KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(
-          cRoutine_Call,
-          StrPrintf(kThreePartFormat, "Problem in the appending of the variable ", item.name,
-                    item.failure_tail),
-          status);
+    if (!Checked(cRoutine_Call, status,
+                 StrPrintf(kThreePartFormat, "Problem in the appending of the variable ",
+                           item.name, item.failure_tail))) {
       return 1;
     }
   }
-  const int close_status = file.Close();
-  if (close_status != NC_NOERR) {
-    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, "Problem in closing the NetCDF file ",
-                                        close_status);
-    return 1;
-  }
-  return 0;
+  return Checked(cRoutine_Call, file.Close(), "Problem in closing the NetCDF file ") ? 0 : 1;
 }

@@ -140,6 +140,11 @@ void KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(const std::string& cRoutine_Call,
       cRoutine_Call, StrPrintf(kNcdfMessageFormat, cMessage.c_str(), iNCDF_Code));
 }
 
+bool Checked(const std::string& cRoutine_Call, int status, const std::string& cMessage) {
+  if (status != 0) KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, cMessage, status);
+  return status == 0;
+}
+
 std::string EscapeForLog(const std::string& text) {
   std::string out;
   out.reserve(text.size());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "KALMO_REPORT.h"
 #include "misc.h"
 #include "nc_file.h"
 
@@ -72,15 +73,15 @@ class Noise {
   unsigned long long state_ = 20250115ULL;
 };
 
-bool Check(int status, const char* what) {
-  if (status == NC_NOERR) return true;
-  std::printf("kalmo_demo_data: %s: %s\n", what, nc_strerror(status));
-  return false;
-}
+// The routine name of this tool's log lines.
+constexpr char kTool[] = "kalmo_demo_data";
 
 bool WriteSrf(const std::string& path, const std::vector<DemoChannel>& channels) {
   NcFile file;
-  if (!Check(file.Create(path, NC_CLOBBER | NC_NETCDF4), "creating the SRF file")) return false;
+  if (!Checked(kTool, file.Create(path, NC_CLOBBER | NC_NETCDF4),
+               "Problem in the creation of the SRF file ")) {
+    return false;
+  }
   const int id = file.id();
   const long long sat_code = 901;
   const long long instr_code = 1207;
@@ -107,7 +108,7 @@ bool WriteSrf(const std::string& path, const std::vector<DemoChannel>& channels)
   s = s ? s : nc_def_var(id, "channel", NC_DOUBLE, 1, &dim_chan, &var_chan);
   s = s ? s : nc_put_att_text(id, var_chan, "units", 2, "um");
   s = s ? s : nc_enddef(id);
-  if (!Check(s, "defining the SRF file")) return false;
+  if (!Checked(kTool, s, "Problem in the definition of the SRF file ")) return false;
 
   // Each response covers +/- 3 standard deviations with a channel-dependent
   // number of samples; the rest of the column holds the fill value.
@@ -130,8 +131,8 @@ bool WriteSrf(const std::string& path, const std::vector<DemoChannel>& channels)
   s = s ? s : nc_put_var_double(id, var_srf, response.data());
   s = s ? s : nc_put_var_string(id, var_id, names.data());
   s = s ? s : nc_put_var_double(id, var_chan, centres.data());
-  if (!Check(s, "writing the SRF file")) return false;
-  return Check(file.Close(), "closing the SRF file");
+  if (!Checked(kTool, s, "Problem in the writing of the SRF file ")) return false;
+  return Checked(kTool, file.Close(), "Problem in closing of the SRF file ");
 }
 
 struct ChannelObservation {
@@ -194,7 +195,10 @@ ChannelObservation ObserveChannel(const DemoChannel& ch, double phase_deg, Noise
 bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& channels,
                       int index, bool irradiance_missing, Noise* noise) {
   NcFile file;
-  if (!Check(file.Create(path, NC_CLOBBER), "creating an observation file")) return false;
+  if (!Checked(kTool, file.Create(path, NC_CLOBBER),
+               "Problem in the creation of an observation file ")) {
+    return false;
+  }
   const int id = file.id();
   const size_t n_chan = channels.size();
   int d_strlen = 0, d_chan = 0, d_col = 0, d_row = 0, d_date = 0, d_ref = 0, d_xyz = 0;
@@ -205,7 +209,9 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
   s = s ? s : nc_def_dim(id, "date", 1, &d_date);
   s = s ? s : nc_def_dim(id, "sat_ref_strlen", 6, &d_ref);
   s = s ? s : nc_def_dim(id, "sat_xyz", 3, &d_xyz);
-  if (!Check(s, "defining the observation dimensions")) return false;
+  if (!Checked(kTool, s, "Problem in the definition of the observation dimensions ")) {
+    return false;
+  }
 
   struct VarDef {
     const char* name;
@@ -247,7 +253,9 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
     if (v.fill) s = s ? s : nc_put_att_double(id, v.id, "_FillValue", v.type, 1, &kFillValue);
   }
   s = s ? s : nc_enddef(id);
-  if (!Check(s, "defining the observation variables")) return false;
+  if (!Checked(kTool, s, "Problem in the definition of the observation variables ")) {
+    return false;
+  }
 
   // Phases from nearly full to a thin crescent over the series.
   const double phase = 8.0 + 17.0 * index;
@@ -295,8 +303,8 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
   s = s ? s : nc_put_var_double(id, vars[10].id, &epoch);
   s = s ? s : nc_put_var_double(id, vars[11].id, position);
   s = s ? s : nc_put_var_text(id, vars[12].id, frame);
-  if (!Check(s, "writing an observation file")) return false;
-  return Check(file.Close(), "closing an observation file");
+  if (!Checked(kTool, s, "Problem in the writing of an observation file ")) return false;
+  return Checked(kTool, file.Close(), "Problem in closing of an observation file ");
 }
 
 // "YYYYMMDDhhmmss" of an epoch time, the stamp of the observation file names.
