@@ -34,8 +34,7 @@ int KALMO_INPUT_COUNT_FILES(const std::string& cRef_String,
   const char cRoutine_Call[] = "KALMO_INPUT_COUNT_FILES";
   DirHandle dir(opendir(cDirectory.c_str()));
   if (!dir) {
-    KALMO_REPORT_PRINT_MESSAGE(
-        cRoutine_Call, StrPrintf("%s%s", "Cannot access the directory ", cDirectory.c_str()));
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, "Cannot access the directory " + cDirectory);
     return 1;
   }
   int count = 0;
@@ -57,8 +56,7 @@ int KALMO_INPUT_LIST_FILES(const std::string& cRef_String,
                            const std::string& cDirectory,
                            stList_Strings* pstFiles_List) {
   const char cRoutine_Call[] = "KALMO_INPUT_LIST_FILES";
-  const std::string no_file_message =
-      StrPrintf("%s%s", "Cannot find any useful file in the directory ", cDirectory.c_str());
+  const std::string no_file_message = "Cannot find any useful file in the directory " + cDirectory;
   int iFiles_Info[2] = {-1, -1};
   KALMO_INPUT_COUNT_FILES(cRef_String, cDirectory, iFiles_Info);
   if (iFiles_Info[0] <= 0 && iFiles_Info[1] <= 0) {
@@ -68,8 +66,7 @@ int KALMO_INPUT_LIST_FILES(const std::string& cRef_String,
 
   DirHandle dir(opendir(cDirectory.c_str()));
   if (!dir) {
-    KALMO_REPORT_PRINT_MESSAGE(
-        cRoutine_Call, StrPrintf("%s%s", "Cannot access the directory ", cDirectory.c_str()));
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, "Cannot access the directory " + cDirectory);
     return 1;
   }
   // The directory may have changed since it was counted: store no more names
@@ -208,8 +205,7 @@ int ReadVar(int ncid, const char* name, Kind kind, std::initializer_list<int> di
 // Opens cDirectory + name read-only, logging the failure.
 bool OpenInput(const char* routine, const char* cDirectory, const std::string& name,
                NcFile* file) {
-  const std::string path = StrPrintf("%s%s", cDirectory, name.c_str());
-  return Checked(routine, file->Open(path, NC_NOWRITE), kOpenFailed);
+  return Checked(routine, file->Open(cDirectory + name, NC_NOWRITE), kOpenFailed);
 }
 
 bool CloseInput(const char* routine, NcFile* file) {
@@ -418,8 +414,7 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
   std::string pcInstr;
   // Checked first: it needs nothing from the file.
   if (!CutSatInstr(pcNCDFSRF_Name, &pcSat, &pcInstr)) {
-    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call,
-                               StrPrintf("%s%s", kSrfNameNotCut, pcNCDFSRF_Name.c_str()));
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kSrfNameNotCut + pcNCDFSRF_Name);
     return 1;
   }
   NcFile file;

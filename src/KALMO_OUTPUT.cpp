@@ -19,10 +19,6 @@ namespace {
 // attribute of every calibration file.
 constexpr char kProjectAttribute[] = "VESTRA <https://vestra.example.int>";
 
-constexpr char kPathFormat[] = "%s%s%s%s+%s%s%s";
-constexpr char kIdFormat[] = "%s%s%s+%s%s%s";
-constexpr char kTitleFormat[] = "%s%s+%s%s";
-constexpr char kInstrumentFormat[] = "%s %s";
 constexpr char kNameInfix[] = ",SATCAL+ROLOVISNIR,";
 constexpr char kNameEnding[] = "_00.nc";
 
@@ -31,13 +27,10 @@ constexpr char kNameEnding[] = "_00.nc";
 constexpr size_t kTimeStampLength = 14;
 constexpr size_t kNameTailLength = 6;
 
-constexpr char kTwoPartFormat[] = "%s%s";
-constexpr char kThreePartFormat[] = "%s%s%s";
 constexpr char kBadNameText[] = "Cannot name the calibration file after the observation file ";
 constexpr char kEmptyListText[] =
     "Cannot name the calibration file: the observation file list is empty";
 constexpr char kBadCountText[] = "Cannot create the calibration file: the ";
-constexpr char kZeroDimFormat[] = "%s%s%s%s";
 
 // Parts of the calibration file name taken from the observation file names.
 struct NameParts {
@@ -85,16 +78,14 @@ int TakeNameParts(const std::vector<std::string>& names, const char* cRoutine_Ca
   const std::string& last = names.back();
   const std::string missing = MissingLandmark(first);
   if (!missing.empty()) {
-    KALMO_REPORT_PRINT_MESSAGE(
-        cRoutine_Call, StrPrintf(kThreePartFormat, kBadNameText, first.c_str(), missing.c_str()));
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kBadNameText + first + missing);
     return 1;
   }
   // The last time stamp is read at the first name's position, so the last
   // name must reach at least as far.
   if (last.size() < first.size()) {
     KALMO_REPORT_PRINT_MESSAGE(
-        cRoutine_Call, StrPrintf(kThreePartFormat, kBadNameText, last.c_str(),
-                                 ": shorter than the first observation file name"));
+        cRoutine_Call, kBadNameText + last + ": shorter than the first observation file name");
     return 1;
   }
   const size_t comma = first.find(',');
@@ -107,6 +98,12 @@ int TakeNameParts(const std::vector<std::string>& names, const char* cRoutine_Ca
   parts->pcTime_Stamp_First = first.substr(pos_time, kTimeStampLength);
   parts->pcTime_Stamp_Last = last.substr(pos_time, kTimeStampLength);
   return 0;
+}
+
+// The calibration file's name, which is also its `id` attribute.
+std::string CalibrationFileName(const NameParts& parts, const stList_Chans& chans) {
+  return parts.pcSuff + kNameInfix + chans.pcSat + "+" + chans.pcInstr + parts.pcEnd +
+         kNameEnding;
 }
 
 // Dimensions of the calibration file, in the order they are defined.
@@ -206,16 +203,15 @@ int PutTextAtt(int ncid, int varid, const char* name, const std::string& value) 
 // first failure.
 int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& parts,
                         const char* cRoutine_Call) {
-  const char* sat = chans.pcSat.c_str();
-  const char* instr = chans.pcInstr.c_str();
+  const std::string& sat = chans.pcSat;
+  const std::string& instr = chans.pcInstr;
   const std::string date_created = get_time();
   const std::vector<std::pair<const char*, std::string>> before_dates = {
       {"Conventions", "CF-1.6"},
       {"Metadata_Conventions", "Unidata Dataset Discovery v1.0"},
       {"standard_name_vocabulary", "CF Standard Name Table (Version 21, 12 January 2013)"},
       {"project", kProjectAttribute},
-      {"title", StrPrintf(kTitleFormat, "VESTRA ", sat, instr,
-                          " vs ROLO1.0 lunar calibration file")},
+      {"title", "VESTRA " + sat + "+" + instr + " vs ROLO1.0 lunar calibration file"},
       {"summary", "Lunar calibration file"},
       {"keywords", "lunar calibration, KALMO"},
       {"references", " "},
@@ -224,13 +220,12 @@ int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& pa
       {"creator_name", " "},
       {"creator_email", " "},
       {"creator_url", " "},
-      {"instrument", StrPrintf(kInstrumentFormat, sat, instr)},
+      {"instrument", sat + " " + instr},
       {"instrument_wmo_code", chans.pcWMO_Instr_Code},
   };
   const std::vector<std::pair<const char*, std::string>> after_dates = {
       {"history", "first release of the KALMO application"},
-      {"id", StrPrintf(kIdFormat, parts.pcSuff.c_str(), kNameInfix, sat, instr,
-                       parts.pcEnd.c_str(), kNameEnding)},
+      {"id", CalibrationFileName(parts, chans)},
       {"wmo_data_category", "30"},
       {"wmo_international_data_subcategory", " "},
       {"processing_level", "v0.1.0"},
@@ -245,8 +240,8 @@ int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& pa
   const auto put_each = [&](const std::vector<std::pair<const char*, std::string>>& atts) {
     for (const auto& att : atts) {
       if (!Checked(cRoutine_Call, PutTextAtt(ncid, NC_GLOBAL, att.first, att.second),
-                   StrPrintf(kThreePartFormat, "Problem in the definition of the global attribute ",
-                             att.first, " in the NetCDF file "))) {
+                   std::string("Problem in the definition of the global attribute ") +
+                       att.first + " in the NetCDF file ")) {
         return 1;
       }
     }
@@ -264,8 +259,8 @@ int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& pa
 }
 
 std::string DimFailureText(Dim dim) {
-  return StrPrintf(kThreePartFormat, "Problem in the definition of the dimension ", kDimNames[dim],
-                   " in the NetCDF file ");
+  return std::string("Problem in the definition of the dimension ") + kDimNames[dim] +
+         " in the NetCDF file ";
 }
 
 // Lengths of the ten dimensions, from the inputs and the fixed sizes.
@@ -289,21 +284,20 @@ int CheckLayoutInputs(const stList_Chans& chans, const stList_Strings& files,
                       const std::array<size_t, kDimCount>& lengths, const char* cRoutine_Call) {
   if (static_cast<size_t>(chans.iChan_Num) != chans.ppstChannel.size() ||
       static_cast<size_t>(files.iString_Num) != files.ppcList.size()) {
-    KALMO_REPORT_PRINT_MESSAGE(
-        cRoutine_Call, StrPrintf(kThreePartFormat, kBadCountText,
-                                 static_cast<size_t>(chans.iChan_Num) != chans.ppstChannel.size()
-                                     ? "channel"
-                                     : "observation file",
-                                 " count differs from the length of its list"));
+    const char* list = static_cast<size_t>(chans.iChan_Num) != chans.ppstChannel.size()
+                           ? "channel"
+                           : "observation file";
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kBadCountText + std::string(list) +
+                                                  " count differs from the length of its list");
     return 1;
   }
   for (int dim = 0; dim < kDimCount; ++dim) {
     if (lengths[static_cast<size_t>(dim)] > 0) continue;
     KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, DimFailureText(static_cast<Dim>(dim)),
                                         NC_EDIMSIZE);
-    KALMO_REPORT_PRINT_MESSAGE(
-        cRoutine_Call, StrPrintf(kZeroDimFormat, "The dimension ", kDimNames[dim],
-                                 " would have length 0: ", kEmptyDimReasons[dim]));
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, std::string("The dimension ") + kDimNames[dim] +
+                                                  " would have length 0: " +
+                                                  kEmptyDimReasons[dim]);
     return 1;
   }
   return 0;
@@ -338,8 +332,8 @@ int DefineLayout(int ncid, const std::array<size_t, kDimCount>& lengths,
       if (def.units != nullptr) status += PutTextAtt(ncid, varid, "units", def.units);
     }
     if (!Checked(cRoutine_Call, status,
-                 StrPrintf(kThreePartFormat, "Problem in the definition of the variable ",
-                           def.name, " in the NetCDF file "))) {
+                 std::string("Problem in the definition of the variable ") + def.name +
+                     " in the NetCDF file ")) {
       return 1;
     }
     varids->push_back(varid);
@@ -485,11 +479,8 @@ int KALMO_OUTPUT_CREATE(const stList_Chans* pstList_Chans,
   const char cRoutine_Call[] = "KALMO_OUTPUT_CREATE";
   NameParts parts;
   if (TakeNameParts(pstFiles_List->ppcList, cRoutine_Call, &parts) != 0) return 1;
-  const char* sat = pstList_Chans->pcSat.c_str();
-  const char* instr = pstList_Chans->pcInstr.c_str();
   // The caller holds the path even when the creation fails.
-  *pcPath_to_Lunar_Calib_nc = StrPrintf(kPathFormat, cDirectory_KALMO_Res, parts.pcSuff.c_str(),
-                                        kNameInfix, sat, instr, parts.pcEnd.c_str(), kNameEnding);
+  *pcPath_to_Lunar_Calib_nc = cDirectory_KALMO_Res + CalibrationFileName(parts, *pstList_Chans);
   const std::array<size_t, kDimCount> lengths =
       DimLengths(*pstList_Chans, *pstFiles_List, *pstKALMO_OBS);
   if (CheckLayoutInputs(*pstList_Chans, *pstFiles_List, lengths, cRoutine_Call) != 0) return 1;
@@ -501,9 +492,7 @@ int KALMO_OUTPUT_CREATE(const stList_Chans* pstList_Chans,
                "Problem in creation of the output NetCDF file ")) {
     return 1;
   }
-  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call,
-                             StrPrintf(kTwoPartFormat, "Created output file ",
-                                       pcPath_to_Lunar_Calib_nc->c_str()));
+  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, "Created output file " + *pcPath_to_Lunar_Calib_nc);
   if (PutGlobalAttributes(file.id(), *pstList_Chans, parts, cRoutine_Call) != 0) return 1;
 
   std::vector<int> varids;
@@ -625,8 +614,8 @@ int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChanne
       status += PutAppendItem(file.id(), varid, item, d, c, basic.pcLunObs_File);
     }
     if (!Checked(cRoutine_Call, status,
-                 StrPrintf(kThreePartFormat, "Problem in the appending of the variable ",
-                           item.name, item.failure_tail))) {
+                 std::string("Problem in the appending of the variable ") + item.name +
+                     item.failure_tail)) {
       return 1;
     }
   }

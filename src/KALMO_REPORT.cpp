@@ -61,9 +61,7 @@ constexpr const char* kDirectoryHelp[] = {
     " ",
 };
 
-constexpr char kSanityPathFormat[] = "%s%s%s+%s+%s.info";
 constexpr char kSanityPrefix[] = "sanity_check_";
-constexpr char kSanityNameFormat[] = "%s\n";
 constexpr char kSanityLineFormat[] = "%-40s%-25s%-25s\n";
 // Each number is formatted on its own first, then set in its 25-character
 // column; a longer text is written whole and pushes the rest of the line.
@@ -177,10 +175,9 @@ int KALMO_REPORT_CREATE_SANITY_INFO(const stList_Chans* pstList_Chans,
                                     const std::string& pcChan_Name,
                                     std::string* pcPath_to_Sanity_Check_info) {
   const char cRoutine_Call[] = "KALMO_REPORT_CREATE_SANITY_INFO";
-  *pcPath_to_Sanity_Check_info =
-      StrPrintf(kSanityPathFormat, cDirectory_KALMO_Res, kSanityPrefix,
-                pstList_Chans->pcSat.c_str(), pstList_Chans->pcInstr.c_str(),
-                pcChan_Name.c_str());
+  *pcPath_to_Sanity_Check_info = std::string(cDirectory_KALMO_Res) + kSanityPrefix +
+                                 pstList_Chans->pcSat + "+" + pstList_Chans->pcInstr + "+" +
+                                 pcChan_Name + ".info";
   std::FILE* file = std::fopen(pcPath_to_Sanity_Check_info->c_str(), "w");
   if (file == nullptr) {
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, "Cannot create the sanity check file");
@@ -204,7 +201,7 @@ int KALMO_REPORT_UPDATE_SANITY_INFO(const std::string& pcPath_to_Sanity_Check_in
     return 1;
   }
   const std::string block =
-      StrPrintf(kSanityNameFormat, pcNCDFLunObs_Name.c_str()) +
+      pcNCDFLunObs_Name + "\n" +
       SanityLine("Quantity", "User", "Imgt Processing") +
       SanityReals("Observed Irradiance", pstBASIC->dIrr_OBS, pstBASIC_IMGT->dIrr_OBS) +
       SanityCounts("Observed DC", pstBASIC->lDC_OBS, pstBASIC_IMGT->lDC_OBS) +

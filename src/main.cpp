@@ -34,9 +34,9 @@ int KALMO_CALIBRATION_RUN(const std::string& pcSat_Name,
   if (KALMO_INPUT_LIST_FILES(pcSat_Name, cDirectory_KALMO_data, pstFiles_List) != 0) {
     return Fail("Cannot find any observation file");
   }
-  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call,
-                             StrPrintf("%s%4i", "Number of lunar observation files: ",
-                                       pstFiles_List->iString_Num));
+  KALMO_REPORT_PRINT_MESSAGE(
+      cRoutine_Call,
+      StrPrintf("Number of lunar observation files: %4i", pstFiles_List->iString_Num));
 
   std::string pcPath_to_Sanity_Check_info;
   std::string pcPath_to_Lunar_Calib_nc;
