@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -386,16 +387,26 @@ int WriteInitialContent(int ncid, const std::vector<int>& varids,
                         const stList_Chans& chans, const stROLO_INPUTS& inputs,
                         const char* cRoutine_Call) {
   const std::vector<VarDef>& defs = VarDefs();
-  // Every name passed here is one of the table's.
-  const auto index_of = [&defs](const std::string& name) {
+  // The table index of the variable name. A name the table lacks fails its
+  // step with the library's status for an unknown variable, rather than
+  // writing into another variable.
+  const auto find = [&defs](const char* name, size_t* index) {
+    *index = 0;
+    while (*index < defs.size() && std::strcmp(defs[*index].name, name) != 0) ++*index;
+    return *index < defs.size() ? NC_NOERR : NC_ENOTVAR;
+  };
+  // Runs put with the id of the variable name.
+  const auto put_into = [&](const char* name, const auto& put) {
     size_t index = 0;
-    while (index + 1 < defs.size() && defs[index].name != name) ++index;
-    return index;
+    const int status = find(name, &index);
+    return status != NC_NOERR ? status : put(varids[index]);
   };
   const auto fill = [&](std::initializer_list<const char*> names) {
     int status = NC_NOERR;
     for (const char* name : names) {
-      const size_t index = index_of(name);
+      size_t index = 0;
+      const int found = find(name, &index);
+      if (found != NC_NOERR) return found;
       std::vector<size_t> shape;
       for (Dim dim : defs[index].dims) shape.push_back(lengths[dim]);
       status += defs[index].type == NC_INT
@@ -405,7 +416,7 @@ int WriteInitialContent(int ncid, const std::vector<int>& varids,
     return status;
   };
   const size_t n_chan = lengths[kChan];
-  const auto put_channel_names = [&] {
+  const auto put_channel_names = [&](int varid) {
     // One block of NUL-padded rows: a name shorter than the longest keeps
     // NUL characters after it.
     const size_t strlen = lengths[kChanStrlen];
@@ -416,37 +427,35 @@ int WriteInitialContent(int ncid, const std::vector<int>& varids,
     }
     const size_t start[2] = {0, 0};
     const size_t count[2] = {n_chan, strlen};
-    return nc_put_vara_text(ncid, varids[index_of("channel_name")], start, count, rows.data());
+    return nc_put_vara_text(ncid, varid, start, count, rows.data());
   };
-  const auto put_wavelengths = [&] {
+  const auto put_wavelengths = [&](int varid) {
     std::vector<double> lambdas;
     for (const stChannel& channel : chans.ppstChannel) lambdas.push_back(channel.dChan_Lambda);
     const size_t start = 0;
-    return nc_put_vara_double(ncid, varids[index_of("central_wavelength")], &start, &n_chan,
-                              lambdas.data());
+    return nc_put_vara_double(ncid, varid, &start, &n_chan, lambdas.data());
   };
-  const auto put_reference_frame = [&] {
+  const auto put_reference_frame = [&](int varid) {
     // A frame longer than the 6 characters of sat_ref_strlen is refused by
     // the library (start + count beyond the dimension).
     const size_t start = 0;
     const size_t count = inputs.pcRef_Frame.size();
-    return nc_put_vara_text(ncid, varids[index_of("sat_pos_ref")], &start, &count,
-                            inputs.pcRef_Frame.data());
+    return nc_put_vara_text(ncid, varid, &start, &count, inputs.pcRef_Frame.data());
   };
   const std::vector<std::pair<const char*, std::function<int()>>> steps = {
       {"Problem in the initialization of the variable date in the NetCDF file ",
        [&] { return fill({"date"}); }},
       {"Problem in the initialization of the variable channel_name in the NetCDF file ",
-       put_channel_names},
+       [&] { return put_into("channel_name", put_channel_names); }},
       {"Problem in the initialization of the variable central_wavelength in the NetCDF file ",
-       put_wavelengths},
+       [&] { return put_into("central_wavelength", put_wavelengths); }},
       {"Problem in the initialization of the selenographic variables in the NetCDF file ",
        [&] {
          return fill({"sat_selen_lat", "sat_selen_lon", "dist_sat_moon", "sun_selen_lat",
                       "sun_selen_lon", "dist_sun_moon", "phase_ang"});
        }},
       {"Problem in the initialization of the variable sat_pos_ref in the NetCDF file ",
-       put_reference_frame},
+       [&] { return put_into("sat_pos_ref", put_reference_frame); }},
       {"Problem in the initialization of the pos variables in the NetCDF file ",
        [&] { return fill({"sat_pos", "sun_pos", "moon_pos"}); }},
       {"Problem in the initialization of the observables variables in the NetCDF file ",
