@@ -40,9 +40,9 @@ void Release(std::vector<T>* array) {
 
 bool ImagettesPresent(const stKALMO_OBS& obs) {
   if (obs.iRows < 2 || obs.iCols < 2) return false;
-  const std::uint64_t llSize =
+  const std::uint64_t value_count =
       static_cast<std::uint64_t>(obs.iRows) * static_cast<std::uint64_t>(obs.iCols);
-  return obs.piImgt_DC.size() == llSize && obs.pdImgt_Rad.size() == llSize;
+  return obs.piImgt_DC.size() == value_count && obs.pdImgt_Rad.size() == value_count;
 }
 
 int KALMO_IMGT_PROCESSING(stKALMO_OBS* pstKALMO_OBS,
@@ -64,26 +64,26 @@ int KALMO_IMGT_PROCESSING(stKALMO_OBS* pstKALMO_OBS,
 
     // The DC sum is kept in 64 bits whatever the width of long, so a large
     // bright Moon cannot overflow it.
-    std::int64_t llDC_Sum = 0;
+    std::int64_t dc_sum = 0;
     long lNumPix_OBS = 0;
     long lElem_Off_Count = 0;
-    double dIrr_Sum = 0.0;
-    double dOff_Sum = 0.0;
+    double radiance_sum = 0.0;
+    double offset_sum = 0.0;
     for (size_t c = 0; c < cols; ++c) {
       for (size_t r = 0; r < rows; ++r) {
         const size_t k = ImgtIndex(c, r, rows);
-        const int iDC = dc[k];
-        if (iDC == i_FillValue) continue;
-        if (iDC >= obs.iThld_DC) {
+        const int pixel_dc = dc[k];
+        if (pixel_dc == i_FillValue) continue;
+        if (pixel_dc >= obs.iThld_DC) {
           ++lNumPix_OBS;
-          llDC_Sum += iDC;
-          dIrr_Sum += rad[k];
+          dc_sum += pixel_dc;
+          radiance_sum += rad[k];
         }
-        if (iDC <= 0) continue;
+        if (pixel_dc <= 0) continue;
         // One pixel counts once, even where bands overlap.
         if (InBorderBand(static_cast<int>(c), real_cols) ||
             InBorderBand(static_cast<int>(r), real_rows)) {
-          dOff_Sum += static_cast<double>(iDC);
+          offset_sum += static_cast<double>(pixel_dc);
           ++lElem_Off_Count;
         }
       }
@@ -92,17 +92,17 @@ int KALMO_IMGT_PROCESSING(stKALMO_OBS* pstKALMO_OBS,
     if (lNumPix_OBS >= 1) {
       // A sum beyond the range of long (only where long has 32 bits) is
       // reported as not available rather than as a wrapped number.
-      const bool bFits_Long = llDC_Sum >= std::numeric_limits<long>::min() &&
-                              llDC_Sum <= std::numeric_limits<long>::max();
-      pstBASIC_IMGT->lDC_OBS = bFits_Long ? static_cast<long>(llDC_Sum) : i_FillValue;
+      const bool fits_long = dc_sum >= std::numeric_limits<long>::min() &&
+                             dc_sum <= std::numeric_limits<long>::max();
+      pstBASIC_IMGT->lDC_OBS = fits_long ? static_cast<long>(dc_sum) : i_FillValue;
       // Moon pixels without any border pixel above 0 counts leave the mean
       // undefined: NaN, the positive quiet one so that every build prints it
       // alike.
       pstBASIC_IMGT->dOffDC_OBS =
-          lElem_Off_Count > 0 ? dOff_Sum / static_cast<double>(lElem_Off_Count)
+          lElem_Off_Count > 0 ? offset_sum / static_cast<double>(lElem_Off_Count)
                               : std::numeric_limits<double>::quiet_NaN();
       pstBASIC_IMGT->lNumPix_OBS = lNumPix_OBS;
-      pstBASIC_IMGT->dIrr_OBS = (obs.dPixSA_OBS * dIrr_Sum) * (1.0 / obs.dOverSamp_OBS);
+      pstBASIC_IMGT->dIrr_OBS = (obs.dPixSA_OBS * radiance_sum) * (1.0 / obs.dOverSamp_OBS);
     } else {
       pstBASIC_IMGT->lDC_OBS = i_FillValue;
       pstBASIC_IMGT->dOffDC_OBS = d_FillValue;

@@ -547,51 +547,51 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
 
   // Working values, at the fill values until read; the record is written
   // only once everything has been read.
-  double dIrr_OBS = d_FillValue;
-  int iDC_OBS = i_FillValue;
-  double dOffDC_OBS = d_FillValue;
-  int iNumPix_OBS = i_FillValue;
-  double dPixSA_OBS = d_FillValue;
-  double dOverSamp_OBS = d_FillValue;
-  int iThld_DC = i_FillValue;
+  double irr_obs = d_FillValue;
+  int dc_obs = i_FillValue;
+  double dc_obs_offset = d_FillValue;
+  int moon_pix_num = i_FillValue;
+  double pix_solid_ang = d_FillValue;
+  double ovrsamp_fa = d_FillValue;
+  int moon_pix_thld = i_FillValue;
   const size_t one = 1;
   auto read_at_k = [&](const char* name, Kind kind, auto* value, const char* message) {
     return Checked(cRoutine_Call, ReadVar(ncid, name, kind, {chan.id}, &k, &one, value),
                    message);
   };
-  if (!read_at_k("irr_obs", Kind::kReal, &dIrr_OBS, kIrrObsFailed) ||
-      !read_at_k("dc_obs", Kind::kInteger, &iDC_OBS, kDcObsFailed) ||
-      !read_at_k("dc_obs_offset", Kind::kReal, &dOffDC_OBS, kDcOffsetFailed) ||
-      !read_at_k("moon_pix_num", Kind::kInteger, &iNumPix_OBS, kMoonPixNumFailed) ||
-      !read_at_k("pix_solid_ang", Kind::kReal, &dPixSA_OBS, kPixSolidAngFailed) ||
-      !read_at_k("ovrsamp_fa", Kind::kReal, &dOverSamp_OBS, kOvrsampFailed) ||
-      !read_at_k("moon_pix_thld", Kind::kInteger, &iThld_DC, kMoonPixThldFailed)) {
+  if (!read_at_k("irr_obs", Kind::kReal, &irr_obs, kIrrObsFailed) ||
+      !read_at_k("dc_obs", Kind::kInteger, &dc_obs, kDcObsFailed) ||
+      !read_at_k("dc_obs_offset", Kind::kReal, &dc_obs_offset, kDcOffsetFailed) ||
+      !read_at_k("moon_pix_num", Kind::kInteger, &moon_pix_num, kMoonPixNumFailed) ||
+      !read_at_k("pix_solid_ang", Kind::kReal, &pix_solid_ang, kPixSolidAngFailed) ||
+      !read_at_k("ovrsamp_fa", Kind::kReal, &ovrsamp_fa, kOvrsampFailed) ||
+      !read_at_k("moon_pix_thld", Kind::kInteger, &moon_pix_thld, kMoonPixThldFailed)) {
     return 1;
   }
 
   const ImgtDims dims = {col, row, chan, k};
-  std::vector<double> pdImgt_Rad(col.len * row.len);
-  std::vector<int> piImgt_DC(col.len * row.len);
-  if (!Checked(cRoutine_Call, ReadImagette(ncid, "rad_obs_imgt", Kind::kReal, dims, &pdImgt_Rad),
+  std::vector<double> rad_obs_imgt(col.len * row.len);
+  std::vector<int> dc_obs_imgt(col.len * row.len);
+  if (!Checked(cRoutine_Call, ReadImagette(ncid, "rad_obs_imgt", Kind::kReal, dims, &rad_obs_imgt),
                kRadImgtFailed) ||
-      !Checked(cRoutine_Call, ReadImagette(ncid, "dc_obs_imgt", Kind::kInteger, dims, &piImgt_DC),
+      !Checked(cRoutine_Call, ReadImagette(ncid, "dc_obs_imgt", Kind::kInteger, dims, &dc_obs_imgt),
                kDcImgtFailed)) {
     return 1;
   }
 
-  pstKALMO_OBS->dIrr_OBS = dIrr_OBS;
-  pstKALMO_OBS->lDC_OBS = iDC_OBS;
-  pstKALMO_OBS->dOffDC_OBS = dOffDC_OBS;
-  pstKALMO_OBS->lNumPix_OBS = iNumPix_OBS;
-  pstKALMO_OBS->dPixSA_OBS = dPixSA_OBS;
-  pstKALMO_OBS->dOverSamp_OBS = dOverSamp_OBS;
+  pstKALMO_OBS->dIrr_OBS = irr_obs;
+  pstKALMO_OBS->lDC_OBS = dc_obs;
+  pstKALMO_OBS->dOffDC_OBS = dc_obs_offset;
+  pstKALMO_OBS->lNumPix_OBS = moon_pix_num;
+  pstKALMO_OBS->dPixSA_OBS = pix_solid_ang;
+  pstKALMO_OBS->dOverSamp_OBS = ovrsamp_fa;
   pstKALMO_OBS->dCal_Coef = d_FillValue;
   pstKALMO_OBS->iCal_Off = i_FillValue;
-  pstKALMO_OBS->pdImgt_Rad = std::move(pdImgt_Rad);
-  pstKALMO_OBS->piImgt_DC = std::move(piImgt_DC);
+  pstKALMO_OBS->pdImgt_Rad = std::move(rad_obs_imgt);
+  pstKALMO_OBS->piImgt_DC = std::move(dc_obs_imgt);
   pstKALMO_OBS->iCols = static_cast<int>(col.len);
   pstKALMO_OBS->iRows = static_cast<int>(row.len);
-  pstKALMO_OBS->iThld_DC = iThld_DC;
+  pstKALMO_OBS->iThld_DC = moon_pix_thld;
   return CloseInput(cRoutine_Call, &file) ? 0 : 1;
 }
 
@@ -602,11 +602,11 @@ int KALMO_INPUT_READ_ROLO_INPUTS(const std::string& pcNCDFImgt_Name,
   if (!OpenInput(cRoutine_Call, cDirectory_KALMO_data, pcNCDFImgt_Name, &file)) return 1;
   const int ncid = file.id();
 
-  double dEpoch_Time = d_FillValue;
-  double dSat_Pos[3] = {d_FillValue, d_FillValue, d_FillValue};
+  double epoch_time = d_FillValue;
+  double sat_pos[3] = {d_FillValue, d_FillValue, d_FillValue};
   Dim sat_ref_strlen;
-  if (!Checked(cRoutine_Call, ReadSingleValue(ncid, "date", &dEpoch_Time), kDateFailed) ||
-      !Checked(cRoutine_Call, ReadFirstThree(ncid, "sat_pos", dSat_Pos), kSatPosFailed) ||
+  if (!Checked(cRoutine_Call, ReadSingleValue(ncid, "date", &epoch_time), kDateFailed) ||
+      !Checked(cRoutine_Call, ReadFirstThree(ncid, "sat_pos", sat_pos), kSatPosFailed) ||
       !Checked(cRoutine_Call, ReadDim(ncid, "sat_ref_strlen", &sat_ref_strlen),
                kSatRefDimFailed)) {
     return 1;
@@ -620,10 +620,10 @@ int KALMO_INPUT_READ_ROLO_INPUTS(const std::string& pcNCDFImgt_Name,
     return 1;
   }
 
-  pstROLO_INPUTS->dEpoch_Time = dEpoch_Time;
-  pstROLO_INPUTS->dX_Sat = dSat_Pos[0];
-  pstROLO_INPUTS->dY_Sat = dSat_Pos[1];
-  pstROLO_INPUTS->dZ_Sat = dSat_Pos[2];
+  pstROLO_INPUTS->dEpoch_Time = epoch_time;
+  pstROLO_INPUTS->dX_Sat = sat_pos[0];
+  pstROLO_INPUTS->dY_Sat = sat_pos[1];
+  pstROLO_INPUTS->dZ_Sat = sat_pos[2];
   pstROLO_INPUTS->pcRef_Frame = SlotText(sat_pos_ref.data(), sat_pos_ref.size());
   return CloseInput(cRoutine_Call, &file) ? 0 : 1;
 }

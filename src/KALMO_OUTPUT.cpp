@@ -108,7 +108,7 @@ std::string CalibrationFileName(const NameParts& parts, const stList_Chans& chan
 }
 
 // Dimensions of the calibration file, in the order they are defined.
-enum Dim : int {
+enum LayoutDim : int {
   kChan,
   kChanStrlen,
   kDate,
@@ -150,7 +150,7 @@ constexpr std::array<const char*, kDimCount> kEmptyDimReasons = {
 struct VarDef {
   const char* name;
   nc_type type;
-  std::vector<Dim> dims;
+  std::vector<LayoutDim> dims;
   const char* long_name;
   const char* units;  // nullptr: no units attribute
 };
@@ -259,7 +259,7 @@ int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& pa
   return put_each(after_dates);
 }
 
-std::string DimFailureText(Dim dim) {
+std::string DimFailureText(LayoutDim dim) {
   return std::string("Problem in the definition of the dimension ") + kDimNames[dim] +
          " in the NetCDF file ";
 }
@@ -294,8 +294,8 @@ int CheckLayoutInputs(const stList_Chans& chans, const stList_Strings& files,
   }
   for (int dim = 0; dim < kDimCount; ++dim) {
     if (lengths[static_cast<size_t>(dim)] > 0) continue;
-    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call, DimFailureText(static_cast<Dim>(dim)),
-                                        NC_EDIMSIZE);
+    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call,
+                                        DimFailureText(static_cast<LayoutDim>(dim)), NC_EDIMSIZE);
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, std::string("The dimension ") + kDimNames[dim] +
                                                   " would have length 0: " +
                                                   kEmptyDimReasons[dim]);
@@ -311,13 +311,13 @@ int DefineLayout(int ncid, const std::array<size_t, kDimCount>& lengths,
   std::array<int, kDimCount> dimids{};
   for (size_t dim = 0; dim < kDimCount; ++dim) {
     if (!Checked(cRoutine_Call, nc_def_dim(ncid, kDimNames[dim], lengths[dim], &dimids[dim]),
-                 DimFailureText(static_cast<Dim>(dim)))) {
+                 DimFailureText(static_cast<LayoutDim>(dim)))) {
       return 1;
     }
   }
   for (const VarDef& def : VarDefs()) {
     std::vector<int> var_dims;
-    for (Dim dim : def.dims) var_dims.push_back(dimids[dim]);
+    for (LayoutDim dim : def.dims) var_dims.push_back(dimids[dim]);
     int varid = -1;
     int status = nc_def_var(ncid, def.name, def.type, static_cast<int>(var_dims.size()),
                             var_dims.data(), &varid);
@@ -408,7 +408,7 @@ int WriteInitialContent(int ncid, const std::vector<int>& varids,
       const int found = find(name, &index);
       if (found != NC_NOERR) return found;
       std::vector<size_t> shape;
-      for (Dim dim : defs[index].dims) shape.push_back(lengths[dim]);
+      for (LayoutDim dim : defs[index].dims) shape.push_back(lengths[dim]);
       status += defs[index].type == NC_INT
                     ? FillWith(ncid, varids[index], shape, i_FillValue)
                     : FillWith(ncid, varids[index], shape, d_FillValue);
@@ -546,8 +546,8 @@ struct AppendItem {
   const char* failure_tail;  // the last four failure texts say "of", the others "in"
   Slot slot;
   nc_type type;  // NC_DOUBLE or NC_INT for the numeric slots
-  double dValue;
-  int iValue;
+  double real_value;
+  int int_value;
 };
 
 constexpr char kInTheFile[] = " in the NetCDF file ";
@@ -565,13 +565,14 @@ int PutAppendItem(int ncid, int varid, const AppendItem& item, size_t d, size_t 
     case Slot::kAtDate: {
       const size_t start[1] = {d};
       const size_t count[1] = {1};
-      return nc_put_vara_double(ncid, varid, start, count, &item.dValue);
+      return nc_put_vara_double(ncid, varid, start, count, &item.real_value);
     }
     case Slot::kAtDateChan: {
       const size_t start[2] = {d, c};
       const size_t count[2] = {1, 1};
-      return item.type == NC_INT ? nc_put_vara_int(ncid, varid, start, count, &item.iValue)
-                                 : nc_put_vara_double(ncid, varid, start, count, &item.dValue);
+      return item.type == NC_INT
+                 ? nc_put_vara_int(ncid, varid, start, count, &item.int_value)
+                 : nc_put_vara_double(ncid, varid, start, count, &item.real_value);
     }
   }
   return NC_EINVAL;

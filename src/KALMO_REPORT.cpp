@@ -194,10 +194,10 @@ int KALMO_REPORT_UPDATE_SANITY_INFO(const std::string& pcPath_to_Sanity_Check_in
                                     const stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT,
                                     const std::string& pcNCDFLunObs_Name) {
   const char cRoutine_Call[] = "KALMO_REPORT_UPDATE_SANITY_INFO";
-  const char cFailure[] = "Cannot open the sanity check file for appending information";
+  constexpr char kFailure[] = "Cannot open the sanity check file for appending information";
   std::FILE* file = std::fopen(pcPath_to_Sanity_Check_info.c_str(), "a");
   if (file == nullptr) {
-    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, cFailure);
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kFailure);
     return 1;
   }
   const std::string block =
@@ -214,7 +214,7 @@ int KALMO_REPORT_UPDATE_SANITY_INFO(const std::string& pcPath_to_Sanity_Check_in
   // the append, not a success.
   const bool closed = std::fclose(file) == 0;
   if (written != block.size() || !closed) {
-    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, cFailure);
+    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kFailure);
     return 1;
   }
   return 0;

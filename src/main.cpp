@@ -25,9 +25,8 @@ int Fail(const char* cMessage) {
 // processes every (channel, observation file) pair, channels outermost. The
 // first failing stage ends the run; nothing written before it is removed.
 // Returns the exit status.
-int KALMO_CALIBRATION_RUN(const std::string& pcSat_Name,
-                          const stList_Strings& stFiles_List_SRF,
-                          stList_Strings* pstFiles_List, stList_Chans* pstList_Chans) {
+int RunCalibration(const std::string& pcSat_Name, const stList_Strings& stFiles_List_SRF,
+                   stList_Strings* pstFiles_List, stList_Chans* pstList_Chans) {
   if (KALMO_INPUT_READ_CHANS(stFiles_List_SRF.ppcList[0], pstList_Chans) != 0) {
     return Fail("Problem in the reading of the SRF file");
   }
@@ -53,17 +52,17 @@ int KALMO_CALIBRATION_RUN(const std::string& pcSat_Name,
       return Fail("Cannot create the sanity check file");
     }
     for (int iFiles = 0; iFiles < pstFiles_List->iString_Num; ++iFiles) {
-      const std::string& pcFile = pstFiles_List->ppcList[static_cast<size_t>(iFiles)];
+      const std::string& obs_file = pstFiles_List->ppcList[static_cast<size_t>(iFiles)];
       KALMO_INIT_STRUCT_KALMO_OBS(&stKALMO_OBS);
       KALMO_INIT_STRUCT_ROLO_INPUTS(&stROLO_INPUTS);
       KALMO_INIT_STRUCT_ROLO_SPACETIME(&stROLO_SPACETIME);
       KALMO_INIT_STRUCT_KALMO_BASIC_OUTPUTS(&stKALMO_BASIC_OUTPUTS);
       KALMO_INIT_STRUCT_KALMO_BASIC_OUTPUTS_IMGT(&stKALMO_BASIC_OUTPUTS_IMGT);
 
-      if (KALMO_INPUT_READ_OBS(pcFile, pstChan_Cycle.pcChan_Name, &stKALMO_OBS) != 0) {
+      if (KALMO_INPUT_READ_OBS(obs_file, pstChan_Cycle.pcChan_Name, &stKALMO_OBS) != 0) {
         return Fail("Cannot read the information to fill the stKALMO_OBS structure");
       }
-      if (KALMO_INPUT_READ_ROLO_INPUTS(pcFile, &stROLO_INPUTS) != 0) {
+      if (KALMO_INPUT_READ_ROLO_INPUTS(obs_file, &stROLO_INPUTS) != 0) {
         return Fail("Cannot read the information to fill the stROLO_INPUTS structure");
       }
       // The first pair alone shapes the calibration file.
@@ -74,8 +73,8 @@ int KALMO_CALIBRATION_RUN(const std::string& pcSat_Name,
       }
       KALMO_IMGT_PROCESSING(&stKALMO_OBS, &stKALMO_BASIC_OUTPUTS_IMGT);
       KALMO_OUTPUT_stKALMO_BASIC_OUTPUTS(&stKALMO_OBS, &stROLO_INPUTS, &stKALMO_BASIC_OUTPUTS,
-                                         &pstChan_Cycle, pcFile);
-      if (KALMO_SANITY_CHECKS(&stKALMO_BASIC_OUTPUTS, &stKALMO_BASIC_OUTPUTS_IMGT, pcFile,
+                                         &pstChan_Cycle, obs_file);
+      if (KALMO_SANITY_CHECKS(&stKALMO_BASIC_OUTPUTS, &stKALMO_BASIC_OUTPUTS_IMGT, obs_file,
                               pcPath_to_Sanity_Check_info) != 0) {
         return Fail("Cannot update the content of the sanity check file");
       }
@@ -117,6 +116,5 @@ int main(int argc, char** argv) {
     return Fail(
         "Multiple SRF files have been found. Please specify the exact name of the satellite.");
   }
-  return KALMO_CALIBRATION_RUN(pcSat_Name, stFiles_List_SRF, &stFiles_List,
-                               &stList_Chans);
+  return RunCalibration(pcSat_Name, stFiles_List_SRF, &stFiles_List, &stList_Chans);
 }

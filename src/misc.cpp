@@ -46,10 +46,10 @@ constexpr int iDays_in_Months[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30,
 constexpr int iDays_in_Months_Leap[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Julian Day Number of 1970-01-01, the first day of the epoch.
-constexpr long long kEpoch_JD = 2440588;
+constexpr long long kEpochJd = 2440588;
 // Day numbers for which the date conversion holds and no working value can
 // overflow: from 4713 BC, 24 November, to about the year 273 million.
-constexpr long long kLast_JD = 100000000000LL;
+constexpr long long kLastJd = 100000000000LL;
 
 bool IsGregorianLeap(long long year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -63,11 +63,11 @@ void epoch_time_in_calendar(double time, std::string* ppcCal_String) {
   const double day = std::floor(dtime);
   // Outside the convertible range (NaN and infinities included) the text
   // stays empty rather than holding a wrong date.
-  if (!(day >= static_cast<double>(-kEpoch_JD) &&
-        day <= static_cast<double>(kLast_JD - kEpoch_JD))) {
+  if (!(day >= static_cast<double>(-kEpochJd) &&
+        day <= static_cast<double>(kLastJd - kEpochJd))) {
     return;
   }
-  const long long jd = static_cast<long long>(day) + kEpoch_JD;
+  const long long jd = static_cast<long long>(day) + kEpochJd;
 
   // Time of day from the fraction of the day, rounded to the nearest second
   // (a half second upwards), so the seconds may reach 60.
