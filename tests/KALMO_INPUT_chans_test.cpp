@@ -12,15 +12,15 @@
 #include "KALMO_INPUT.h"
 #include "test_support.h"
 
-using kalmo_test::ApplyEdits;
 using kalmo_test::CaptureStdout;
 using kalmo_test::CaseName;
 using kalmo_test::Edit;
 using kalmo_test::LogLine;
 using kalmo_test::MaskTimes;
-using kalmo_test::NcdfLine;
 using kalmo_test::NcGen;
+using kalmo_test::NcdfLine;
 using kalmo_test::ReadFixture;
+using kalmo_test::ReadGenerated;
 using kalmo_test::ScopedWorkDir;
 using kalmo_test::WriteFile;
 
@@ -39,12 +39,11 @@ struct ReadResult {
 
 // Writes the base SRF fixture with the edits as ./SRFs/<name> and reads it.
 ReadResult ReadSrf(const std::vector<Edit>& edits, const std::string& name = kSrfName) {
-  EXPECT_TRUE(NcGen(ApplyEdits(ReadFixture("srf_base.cdl"), edits), "SRFs/" + name, "nc4"));
   ReadResult result;
-  KALMO_INIT_STRUCT_LIST_CHANS(&result.list);
-  CaptureStdout capture;
-  result.status = KALMO_INPUT_READ_CHANS(name, &result.list);
-  result.log = MaskTimes(capture.Finish());
+  result.status = ReadGenerated(
+      {"srf_base.cdl", edits, "SRFs/" + name, "nc4"}, KALMO_INIT_STRUCT_LIST_CHANS,
+      [&](stList_Chans* list) { return KALMO_INPUT_READ_CHANS(name, list); }, &result.list,
+      &result.log);
   return result;
 }
 

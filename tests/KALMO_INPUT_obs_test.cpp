@@ -20,10 +20,11 @@ using kalmo_test::CaseName;
 using kalmo_test::Edit;
 using kalmo_test::LogLine;
 using kalmo_test::MaskTimes;
-using kalmo_test::NcdfLine;
 using kalmo_test::NcGen;
+using kalmo_test::NcdfLine;
 using kalmo_test::ReadFile;
 using kalmo_test::ReadFixture;
+using kalmo_test::ReadGenerated;
 using kalmo_test::ScopedWorkDir;
 using kalmo_test::WriteFile;
 
@@ -50,13 +51,11 @@ struct ReadResult {
 // the given format and reads channel sel from it into a reset record.
 ReadResult ReadObs(const std::vector<Edit>& edits, const std::string& sel,
                    const std::string& kind = "classic") {
-  EXPECT_TRUE(NcGen(ApplyEdits(ReadFixture("obs_base.cdl"), edits),
-                    std::string("data/") + kObsName, kind));
   ReadResult result;
-  KALMO_INIT_STRUCT_KALMO_OBS(&result.obs);
-  CaptureStdout capture;
-  result.status = KALMO_INPUT_READ_OBS(kObsName, sel, &result.obs);
-  result.log = MaskTimes(capture.Finish());
+  result.status = ReadGenerated(
+      {"obs_base.cdl", edits, std::string("data/") + kObsName, kind}, KALMO_INIT_STRUCT_KALMO_OBS,
+      [&](stKALMO_OBS* obs) { return KALMO_INPUT_READ_OBS(kObsName, sel, obs); }, &result.obs,
+      &result.log);
   return result;
 }
 

@@ -12,14 +12,10 @@
 #include "KALMO_INPUT.h"
 #include "test_support.h"
 
-using kalmo_test::ApplyEdits;
-using kalmo_test::CaptureStdout;
 using kalmo_test::CaseName;
 using kalmo_test::Edit;
-using kalmo_test::MaskTimes;
 using kalmo_test::NcdfLine;
-using kalmo_test::NcGen;
-using kalmo_test::ReadFixture;
+using kalmo_test::ReadGenerated;
 using kalmo_test::ScopedWorkDir;
 
 namespace {
@@ -34,13 +30,12 @@ struct ReadResult {
 };
 
 ReadResult ReadRolo(const std::vector<Edit>& edits, const std::string& kind = "classic") {
-  EXPECT_TRUE(NcGen(ApplyEdits(ReadFixture("obs_base.cdl"), edits),
-                    std::string("data/") + kObsName, kind));
   ReadResult result;
-  KALMO_INIT_STRUCT_ROLO_INPUTS(&result.rolo);
-  CaptureStdout capture;
-  result.status = KALMO_INPUT_READ_ROLO_INPUTS(kObsName, &result.rolo);
-  result.log = MaskTimes(capture.Finish());
+  result.status = ReadGenerated(
+      {"obs_base.cdl", edits, std::string("data/") + kObsName, kind},
+      KALMO_INIT_STRUCT_ROLO_INPUTS,
+      [](stROLO_INPUTS* rolo) { return KALMO_INPUT_READ_ROLO_INPUTS(kObsName, rolo); },
+      &result.rolo, &result.log);
   return result;
 }
 

@@ -12,12 +12,14 @@
 
 #include "KALMO_INIT_STRUCT.h"
 #include "KALMO_OUTPUT.h"
+#include "nc_reader.h"
 #include "test_support.h"
 
 using kalmo_test::CaptureStdout;
 using kalmo_test::LogLine;
 using kalmo_test::MaskTimes;
 using kalmo_test::NcdfLine;
+using kalmo_test::NcReader;
 using kalmo_test::ScopedWorkDir;
 
 namespace {
@@ -83,68 +85,6 @@ std::string MaskDates(const std::string& dump) {
   return std::regex_replace(dump, dates, std::string("$1") + kalmo_test::kMaskedTime + "\"");
 }
 
-// Readers of the written file through the library, failing the test when a
-// name is missing.
-class Reader {
- public:
-  explicit Reader(const std::string& path) {
-    EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &ncid_), NC_NOERR) << path;
-  }
-  ~Reader() { nc_close(ncid_); }
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
-
-  std::string Att(const char* name) const {
-    size_t length = 0;
-    EXPECT_EQ(nc_inq_attlen(ncid_, NC_GLOBAL, name, &length), NC_NOERR) << name;
-    std::string value(length, '\0');
-    nc_get_att_text(ncid_, NC_GLOBAL, name, &value[0]);
-    return value;
-  }
-  size_t DimLength(const char* name) const {
-    int dimid = -1;
-    size_t length = 0;
-    EXPECT_EQ(nc_inq_dimid(ncid_, name, &dimid), NC_NOERR) << name;
-    nc_inq_dimlen(ncid_, dimid, &length);
-    return length;
-  }
-  std::vector<double> Doubles(const char* name) const {
-    std::vector<double> values(Size(name));
-    nc_get_var_double(ncid_, VarId(name), values.data());
-    return values;
-  }
-  std::vector<int> Ints(const char* name) const {
-    std::vector<int> values(Size(name));
-    nc_get_var_int(ncid_, VarId(name), values.data());
-    return values;
-  }
-  std::string Chars(const char* name) const {
-    std::string values(Size(name), 'x');
-    nc_get_var_text(ncid_, VarId(name), &values[0]);
-    return values;
-  }
-
- private:
-  int VarId(const char* name) const {
-    int varid = -1;
-    EXPECT_EQ(nc_inq_varid(ncid_, name, &varid), NC_NOERR) << name;
-    return varid;
-  }
-  size_t Size(const char* name) const {
-    int ndims = 0;
-    int dimids[NC_MAX_VAR_DIMS];
-    nc_inq_var(ncid_, VarId(name), nullptr, nullptr, &ndims, dimids, nullptr);
-    size_t size = 1;
-    for (int i = 0; i < ndims; ++i) {
-      size_t length = 0;
-      nc_inq_dimlen(ncid_, dimids[i], &length);
-      size *= length;
-    }
-    return size;
-  }
-  int ncid_ = -1;
-};
-
 // Open file descriptors of this process: equal before and after a call that
 // opened a file means the call closed it.
 size_t OpenFdCount() {
@@ -172,7 +112,7 @@ TEST(Create, WorkedExampleMatchesExpectedDump) {
   // it runs unchanged in the 32-bit and the 64-bit build.
   EXPECT_EQ(MaskDates(kalmo_test::NcDump(path)), kalmo_test::ReadFixture("KALMO_OUTPUT_created.cdl"));
   EXPECT_EQ(kalmo_test::NcDump(path, "-k"), "classic\n");
-  Reader file(path);
+  NcReader file(path);
   EXPECT_EQ(file.Att("date_created"), file.Att("date_modified"));
 }
 
@@ -182,7 +122,7 @@ TEST(Create, TextRowsArePaddedWithNul) {
   std::string path;
   CaptureStdout capture;
   ASSERT_EQ(Create(in, &path), 0);
-  Reader file(path);
+  NcReader file(path);
   EXPECT_EQ(file.Chars("channel_name"), std::string("VIS06\0NIR016", 12));
   EXPECT_EQ(file.Chars("sat_pos_ref"), std::string("J2000\0", 6));
   EXPECT_EQ(file.Chars("moon_obs_file"), std::string(2 * std::string(kFirstName).size(), '\0'));
@@ -200,7 +140,7 @@ TEST(Create, SingleFileAndSrfNamesOfSatelliteAndInstrument) {
   ASSERT_EQ(Create(in, &path), 0);
   const std::string name = "X_YZ-AGENCY-Town,SATCAL+ROLOVISNIR,SATX+IMAGER2_C_AGCY_20130314120000_00.nc";
   EXPECT_EQ(path, "./results/" + name);
-  Reader file(path);
+  NcReader file(path);
   EXPECT_EQ(file.Att("id"), name);
   EXPECT_EQ(file.Att("title"), "VESTRA SATX+IMAGER2 vs ROLO1.0 lunar calibration file");
   EXPECT_EQ(file.Att("instrument"), "SATX IMAGER2");
@@ -233,7 +173,7 @@ TEST(Create, FrameLongerThanSixCharactersFailsAndLeavesFileClosed) {
                          NC_EEDGE));
   EXPECT_EQ(OpenFdCount(), fds);
   // The steps before the failing one are in the file.
-  Reader file(path);
+  NcReader file(path);
   EXPECT_EQ(file.Doubles("central_wavelength"), (std::vector<double>{0.635, 1.61}));
   EXPECT_EQ(file.Chars("sat_pos_ref"), std::string(6, '\0'));
 }
@@ -371,7 +311,7 @@ TEST(Append, ValuesLandAtTheirDateAndChannelOnly) {
   ASSERT_EQ(setup.Append(1, 1), 0);
   EXPECT_EQ(capture.Finish(), "");
   EXPECT_EQ(OpenFdCount(), fds);
-  Reader file(setup.path);
+  NcReader file(setup.path);
   const std::string row(std::string(kFirstName).size(), '\0');
   EXPECT_EQ(file.Chars("moon_obs_file"), row + setup.in.files.ppcList[1] + '\0' + row);
   EXPECT_EQ(file.Doubles("date"), AtDate1(-999.0, 1381752000.0));
@@ -405,7 +345,7 @@ TEST(Append, FailureMidwayKeepsEarlierValuesOfThePair) {
   EXPECT_EQ(MaskTimes(capture.Finish()),
             NcdfLine(kAppend, "Problem in the appending of the variable dc_obs in the NetCDF file ", NC_ENOTVAR));
   EXPECT_EQ(OpenFdCount(), fds);
-  Reader file(setup.path);
+  NcReader file(setup.path);
   EXPECT_EQ(file.Doubles("irr_obs"), AtDate1Chan1(-999.0, 2.5));
   EXPECT_EQ(file.Doubles("dc_obs_offset"), std::vector<double>(6, -999.0));
 }

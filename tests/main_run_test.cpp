@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "misc.h"
+#include "nc_reader.h"
 #include "test_support.h"
 
 using kalmo_test::CaseName;
 using kalmo_test::LogLine;
 using kalmo_test::MaskTimes;
 using kalmo_test::NcDump;
+using kalmo_test::ReadDoubles;
 using kalmo_test::ReadFile;
 using kalmo_test::RunKalmo;
 using kalmo_test::RunProgram;
@@ -41,28 +43,6 @@ void Generate(const std::string& folder = ".") {
   const auto result =
       RunProgram(std::string(KALMO_TOOLS_DIR) + "/kalmo_demo_data", {folder, "3", "2"});
   ASSERT_EQ(result.status, 0) << result.out;
-}
-
-std::vector<double> ReadDoubles(const std::string& path, const char* name) {
-  int ncid = -1;
-  int varid = -1;
-  std::vector<double> values(64, -1.0);
-  EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &ncid), NC_NOERR) << path;
-  EXPECT_EQ(nc_inq_varid(ncid, name, &varid), NC_NOERR) << name;
-  int ndims = 0;
-  int dims[NC_MAX_VAR_DIMS];
-  nc_inq_varndims(ncid, varid, &ndims);
-  nc_inq_vardimid(ncid, varid, dims);
-  size_t total = 1;
-  for (int i = 0; i < ndims; ++i) {
-    size_t len = 0;
-    nc_inq_dimlen(ncid, dims[i], &len);
-    total *= len;
-  }
-  values.resize(total);
-  EXPECT_EQ(nc_get_var_double(ncid, varid, values.data()), NC_NOERR) << name;
-  nc_close(ncid);
-  return values;
 }
 
 std::string MissingIrradiance() {

@@ -88,6 +88,31 @@ std::string NcDump(const std::string& path, const std::string& args = "");
 // breaks. Fills *rows and returns true, or returns false on anything else.
 bool ReadCsv(const std::string& text, std::vector<std::vector<std::string>>* rows);
 
+// A netCDF fixture made at test time: tests/fixtures/<cdl> with the edits
+// applied, written by ncgen as path in the format kind.
+struct GeneratedFixture {
+  std::string cdl;
+  std::vector<Edit> edits;
+  std::string path;
+  std::string kind;
+};
+
+// The steps of every reader test: generates the fixture (one that ncgen
+// refuses fails the test), resets *record, calls read(record) with standard
+// output captured and stores that output, time stamps masked, in *log.
+// Returns the reader's status.
+template <typename Record, typename Read>
+int ReadGenerated(const GeneratedFixture& fixture, void (*reset)(Record*), Read read,
+                  Record* record, std::string* log) {
+  EXPECT_TRUE(NcGen(ApplyEdits(ReadFixture(fixture.cdl), fixture.edits), fixture.path,
+                    fixture.kind));
+  reset(record);
+  CaptureStdout capture;
+  const int status = read(record);
+  *log = MaskTimes(capture.Finish());
+  return status;
+}
+
 struct RunResult {
   int status;
   std::string out;  // standard output
