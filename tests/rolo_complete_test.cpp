@@ -368,6 +368,8 @@ TEST(RoloCompanion, BothBuildsAgree) {
   const std::string peer_run = KALMO_PEER_EXE;
   if (peer_run.empty()) GTEST_SKIP() << "no build of the other architecture";
   const std::string peer = (fs::path(peer_run).parent_path() / "KALMO_rolo32.exe").string();
+  // The peer is named at configure time and built with its own tree.
+  if (!fs::exists(peer)) GTEST_SKIP() << "the other architecture is not built";
   ScopedWorkDir work(false);
   GenerateAndRun();
   fs::copy_file(kCalib, "peer.nc");
