@@ -108,8 +108,7 @@ std::string CheckVar(int ncid, const char* name, nc_type type,
 int ReadCalibration(const std::string& path, CalibContent* content) {
   NcFile file;
   const int open_status = file.Open(path, NC_NOWRITE);
-  if (open_status != NC_NOERR) {
-    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(kRoutine, kOpenFailed, open_status);
+  if (!Checked(kRoutine, open_status, kOpenFailed)) {
     LogReason(kRoutine, path, nc_strerror(open_status));
     return 1;
   }

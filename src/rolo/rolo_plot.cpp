@@ -253,7 +253,7 @@ int KALMO_ROLO_REPORT_PLOT(const ReportPaths& paths, const std::string& cal_name
     return 0;
   }
   const auto fail = [&](const std::string& file, const std::string& cause) {
-    KALMO_REPORT_PRINT_MESSAGE(kRoutine, StrPrintf("%s%s", kCannotDraw, paths.png.c_str()));
+    KALMO_REPORT_PRINT_MESSAGE(kRoutine, kCannotDraw + paths.png);
     LogReason(kRoutine, file, cause);
     return 1;
   };
@@ -274,7 +274,7 @@ int KALMO_ROLO_REPORT_PLOT(const ReportPaths& paths, const std::string& cal_name
        FileNameOf(paths.script)},
       &output);
   if (ran == ENOENT) {
-    KALMO_REPORT_PRINT_MESSAGE(kRoutine, StrPrintf("%s%s", kNoGnuplot, paths.script.c_str()));
+    KALMO_REPORT_PRINT_MESSAGE(kRoutine, kNoGnuplot + paths.script);
     return 0;
   }
   if (ran != 0 || !NonEmptyFile(png_temp_path)) {
@@ -289,9 +289,9 @@ int KALMO_ROLO_REPORT_PLOT(const ReportPaths& paths, const std::string& cal_name
     std::remove(svg_temp_path.c_str());
     return fail(paths.png, "cannot be renamed from its temporary file");
   }
-  KALMO_REPORT_PRINT_MESSAGE(kRoutine, StrPrintf("%s%s", kCreated, paths.png.c_str()));
+  KALMO_REPORT_PRINT_MESSAGE(kRoutine, kCreated + paths.png);
   if (NonEmptyFile(svg_temp_path) && std::rename(svg_temp_path.c_str(), paths.svg.c_str()) == 0) {
-    KALMO_REPORT_PRINT_MESSAGE(kRoutine, StrPrintf("%s%s", kCreated, paths.svg.c_str()));
+    KALMO_REPORT_PRINT_MESSAGE(kRoutine, kCreated + paths.svg);
   } else {
     std::remove(svg_temp_path.c_str());
   }

@@ -201,11 +201,11 @@ int KALMO_ROLO_REPORT(const std::string& cal_path, const ReportInput& input) {
   int status = 0;
   const auto write = [&](const std::string& path, const std::string& text) {
     if (WriteFileWhole(path, text) != 0) {
-      KALMO_REPORT_PRINT_MESSAGE(kRoutine, StrPrintf("%s%s", kCannotWrite, path.c_str()));
+      KALMO_REPORT_PRINT_MESSAGE(kRoutine, kCannotWrite + path);
       status = 1;
       return;
     }
-    KALMO_REPORT_PRINT_MESSAGE(kRoutine, StrPrintf("%s%s", kCreated, path.c_str()));
+    KALMO_REPORT_PRINT_MESSAGE(kRoutine, kCreated + path);
   };
   write(paths.table, ReportTable(input));
   const std::string in_range = InRangeLabel(input);

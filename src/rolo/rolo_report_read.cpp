@@ -102,8 +102,7 @@ int KALMO_ROLO_REPORT_READ(const std::string& cal_path, ReportInput* input) {
   read("sat_selen_lon", &sat_lon, n_date);
   read("irr_obs", &input->irr_obs, n_date * n_chan);
   read("irr_rolo", &input->irr_rolo, n_date * n_chan);
-  if (status != NC_NOERR) {
-    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(kRoutine, kCannotRead, status);
+  if (!Checked(kRoutine, status, kCannotRead)) {
     LogReason(kRoutine, cal_path, what + ": " + (cause.empty() ? nc_strerror(status) : cause));
     return 1;
   }
