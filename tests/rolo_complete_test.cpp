@@ -10,6 +10,7 @@
 
 #include "KALMO_INIT_STRUCT.h"
 #include "KALMO_INPUT.h"
+#include "nc_reader.h"
 #include "rolo/rolo_geometry.h"
 #include "test_support.h"
 
@@ -17,6 +18,7 @@ using kalmo_test::LogLine;
 using kalmo_test::MaskTimes;
 using kalmo_test::NcdfLine;
 using kalmo_test::NcDump;
+using kalmo_test::ReadDoubles;
 using kalmo_test::ReadFile;
 using kalmo_test::RunProgram;
 using kalmo_test::ScopedWorkDir;
@@ -61,27 +63,6 @@ kalmo_test::RunResult RunRolo(const std::vector<std::string>& args,
   return RunProgram(exe, args);
 }
 
-// Every value of a double variable of a netCDF file.
-std::vector<double> Values(const std::string& path, const char* name) {
-  int ncid = -1;
-  int varid = -1;
-  int ndims = 0;
-  int dimids[NC_MAX_VAR_DIMS];
-  size_t total = 1;
-  EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &ncid), NC_NOERR) << path;
-  EXPECT_EQ(nc_inq_varid(ncid, name, &varid), NC_NOERR) << name;
-  nc_inq_var(ncid, varid, nullptr, nullptr, &ndims, dimids, nullptr);
-  for (int i = 0; i < ndims; ++i) {
-    size_t length = 0;
-    nc_inq_dimlen(ncid, dimids[i], &length);
-    total *= length;
-  }
-  std::vector<double> values(total);
-  EXPECT_EQ(nc_get_var_double(ncid, varid, values.data()), NC_NOERR) << name;
-  nc_close(ncid);
-  return values;
-}
-
 // The geometry of observation file d as the library computes it, positions in
 // the calibration file's frame (J2000, the generator's).
 RoloGeometry Expected(size_t d) {
@@ -101,11 +82,12 @@ void ExpectDate(size_t d, bool completed) {
   const double scalars[] = {g.sat_selen_lat, g.sat_selen_lon, g.dist_sat_moon, g.sun_selen_lat,
                             g.sun_selen_lon, g.dist_sun_moon, g.phase_ang};
   for (size_t i = 0; i < 7; ++i) {
-    EXPECT_EQ(Values(kCalib, kScalars[i])[d], completed ? scalars[i] : -999.0) << kScalars[i];
+    EXPECT_EQ(ReadDoubles(kCalib, kScalars[i])[d], completed ? scalars[i] : -999.0)
+        << kScalars[i];
   }
   const std::array<double, 3>* positions[] = {&g.sat_pos, &g.sun_pos, &g.moon_pos};
   for (size_t i = 0; i < 3; ++i) {
-    const std::vector<double> values = Values(kCalib, kPositions[i]);
+    const std::vector<double> values = ReadDoubles(kCalib, kPositions[i]);
     for (size_t k = 0; k < 3; ++k) {
       EXPECT_EQ(values[d * 3 + k], completed ? (*positions[i])[k] : -999.0) << kPositions[i];
     }
@@ -160,9 +142,9 @@ TEST(RoloCompanion, CompletesEveryDateAndNothingElse) {
 
   // A second completion computes the same values and adds one history line.
   std::vector<std::vector<double>> first;
-  for (const char* name : kScalars) first.push_back(Values(kCalib, name));
+  for (const char* name : kScalars) first.push_back(ReadDoubles(kCalib, name));
   ASSERT_EQ(RunRolo({"PELOR2"}).status, 0);
-  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(Values(kCalib, kScalars[i]), first[i]);
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(ReadDoubles(kCalib, kScalars[i]), first[i]);
   const std::string again = NcDump(kCalib, "-h");
   const std::string line = " KALMO_rolo: ROLO geometry with ERFA ";
   size_t lines = 0;
@@ -385,8 +367,8 @@ TEST(RoloCompanion, BothBuildsAgree) {
   double largest = 0.0;
   for (const std::string& name_text : GeometryNames()) {
     const char* name = name_text.c_str();
-    const std::vector<double> mine = Values(own, name);
-    const std::vector<double> other = Values(kCalib, name);
+    const std::vector<double> mine = ReadDoubles(own, name);
+    const std::vector<double> other = ReadDoubles(kCalib, name);
     ASSERT_EQ(mine.size(), other.size());
     for (size_t i = 0; i < mine.size(); ++i) {
       EXPECT_LE(std::fabs(mine[i] - other[i]), 1e-9 * std::fabs(mine[i])) << name << " " << i;
