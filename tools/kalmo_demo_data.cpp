@@ -7,11 +7,14 @@
 // (row, col, chan), a one-element date, units, fill values and long names.
 //
 //   kalmo_demo_data <folder> [observation files] [channels inside 0.3-2.5 um]
+//                   [channels outside] [imagette COLSxROWS or side] [classic|netcdf4]
 //
-// The defaults (4 files, 3 channels) make the demo; larger counts make a
-// data set for timing runs. Exits 0 on success, 1 with a message otherwise.
+// The defaults (4 files, 3 channels inside, 1 outside, 40 x 40 pixels,
+// classic observation files) make the demo; larger counts make a data set for
+// timing runs. Exits 0 on success, 1 with a message otherwise.
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +32,9 @@ constexpr char kSatellite[] = "PELOR2";
 constexpr char kInstrument[] = "ORBIS";
 constexpr int kSamples = 60;      // SRF samples per channel, trailing fill included
 constexpr int kNameSlot = 8;      // characters of a channel-name slot
-constexpr int kImgtCols = 40;
-constexpr int kImgtRows = 40;
+constexpr int kDemoSide = 40;     // imagette columns and rows of the demo
 constexpr int kThreshold = 100;   // Moon threshold, counts
-constexpr double kPixelSolidAngle = 1.7e-7;  // sr: the Moon disk covers about 380 pixels
+constexpr double kPixelSolidAngle = 1.7e-7;  // sr, 40 x 40 pixels: the Moon covers about 380
 constexpr double kOversampling = 1.5;
 constexpr double kFirstEpoch = 1736976600.0;  // 2025-01-15T21:30:00Z
 constexpr double kDaysBetween = 29.53 / 4.0;  // a quarter of a lunation
@@ -47,9 +49,18 @@ struct DemoChannel {
   double gain;    // radiance per count, W m^(-2) sr^(-1) micron^(-1)
 };
 
-// Channels inside the ROLO range, spread over 0.45-2.2 micron, and one thermal
-// channel that the selection leaves out.
-std::vector<DemoChannel> MakeChannels(int inside) {
+// What a data set looks like beyond its file count.
+struct Shape {
+  int inside = 3;      // channels inside the ROLO range
+  int outside = 1;     // thermal channels, which the selection leaves out
+  int cols = kDemoSide;
+  int rows = kDemoSide;
+  int format = 0;      // creation mode of the observation files: 0 classic, NC_NETCDF4
+};
+
+// Channels inside the ROLO range, spread over 0.45-2.2 micron, and thermal
+// channels from 3.9 micron on that the selection leaves out.
+std::vector<DemoChannel> MakeChannels(int inside, int outside) {
   std::vector<DemoChannel> channels;
   for (int i = 0; i < inside; ++i) {
     const double lambda = inside == 1 ? 0.64 : 0.45 + 1.75 * i / (inside - 1);
@@ -57,7 +68,11 @@ std::vector<DemoChannel> MakeChannels(int inside) {
     channels.push_back({StrPrintf("VN%03d", nm), lambda, 0.02 + 0.01 * lambda,
                         0.011 / lambda});
   }
-  channels.push_back({"IR390", 3.9, 0.1, 0.001});
+  for (int i = 0; i < outside; ++i) {
+    const double lambda = 3.9 + 0.1 * i;
+    const int nm = static_cast<int>(std::lround(lambda * 100.0));
+    channels.push_back({StrPrintf("IR%03d", nm), lambda, 0.1, 0.001});
+  }
   return channels;
 }
 
@@ -136,7 +151,7 @@ bool WriteSrf(const std::string& path, const std::vector<DemoChannel>& channels)
 }
 
 struct ChannelObservation {
-  std::vector<double> radiance;  // element c * kImgtRows + r: column c, row r
+  std::vector<double> radiance;  // element c * rows + r: column c, row r
   std::vector<int> counts;
   double irr = 0.0;
   long long dc_sum = 0;
@@ -146,21 +161,36 @@ struct ChannelObservation {
 
 // One channel's imagettes for a Moon at the given phase angle (0 = full), and
 // the integrated values a user's own processing would report for them.
-ChannelObservation ObserveChannel(const DemoChannel& ch, double phase_deg, Noise* noise) {
+// The Moon disk scales with the smaller side of the imagette; a 40 x 40
+// imagette gives the demo's values exactly (the scale is then 1).
+double MoonScale(const Shape& shape) {
+  return std::min(shape.cols, shape.rows) / static_cast<double>(kDemoSide);
+}
+
+// The pixel solid angle that keeps the Moon's irradiance whatever the scale.
+double PixelSolidAngle(const Shape& shape) {
+  return kPixelSolidAngle / (MoonScale(shape) * MoonScale(shape));
+}
+
+ChannelObservation ObserveChannel(const DemoChannel& ch, const Shape& shape, double phase_deg,
+                                  Noise* noise) {
   ChannelObservation obs;
-  const size_t n = static_cast<size_t>(kImgtCols) * kImgtRows;
+  const int cols = shape.cols;
+  const int rows = shape.rows;
+  const size_t n = static_cast<size_t>(cols) * static_cast<size_t>(rows);
   obs.radiance.resize(n);
   obs.counts.resize(n);
-  const double cx = 19.5 + 1.5 * std::sin(phase_deg);
-  const double cy = 19.0;
-  const double radius = 11.0;
+  const double scale = MoonScale(shape);
+  const double cx = (cols - 1) / 2.0 + 1.5 * scale * std::sin(phase_deg);
+  const double cy = rows / 2.0 - 1.0;
+  const double radius = 11.0 * scale;
   const double cos_phase = std::cos(phase_deg * M_PI / 180.0);
   const int background = 30;
   double radiance_sum = 0.0;
   double border_sum = 0.0;
   int border_count = 0;
-  for (int c = 0; c < kImgtCols; ++c) {
-    for (int r = 0; r < kImgtRows; ++r) {
+  for (int c = 0; c < cols; ++c) {
+    for (int r = 0; r < rows; ++r) {
       const double dx = c - cx;
       const double dy = r - cy;
       const double half_chord = radius * radius - dy * dy;
@@ -171,14 +201,14 @@ ChannelObservation ObserveChannel(const DemoChannel& ch, double phase_deg, Noise
         const double albedo = 0.8 + 0.2 * std::sin(0.7 * c) * std::cos(0.5 * r);
         dc += static_cast<int>(std::lround(2000.0 * albedo));
       }
-      const size_t k = static_cast<size_t>(c) * kImgtRows + static_cast<size_t>(r);
+      const size_t k = static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r);
       obs.counts[k] = dc;
       obs.radiance[k] = (dc - background) * ch.gain;
       if (dc >= kThreshold) {
         ++obs.pixels;
         obs.dc_sum += dc;
         radiance_sum += obs.radiance[k];
-      } else if (c < 5 || c >= kImgtCols - 5 || r < 5 || r >= kImgtRows - 5) {
+      } else if (c < 5 || c >= cols - 5 || r < 5 || r >= rows - 5) {
         border_sum += dc;
         ++border_count;
       }
@@ -186,16 +216,16 @@ ChannelObservation ObserveChannel(const DemoChannel& ch, double phase_deg, Noise
   }
   // A user's pipeline differs slightly from KALMO's own rules: a touch of
   // calibration bias and a deep-space mean over a narrower annulus.
-  obs.irr = kPixelSolidAngle * radiance_sum / kOversampling * 1.004;
+  obs.irr = PixelSolidAngle(shape) * radiance_sum / kOversampling * 1.004;
   obs.dc_sum += 11;
   obs.offset = border_count ? border_sum / border_count + 0.125 : 30.0;
   return obs;
 }
 
 bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& channels,
-                      int index, bool irradiance_missing, Noise* noise) {
+                      const Shape& shape, int index, bool irradiance_missing, Noise* noise) {
   NcFile file;
-  if (!Checked(kTool, file.Create(path, NC_CLOBBER),
+  if (!Checked(kTool, file.Create(path, NC_CLOBBER | shape.format),
                "Problem in the creation of an observation file ")) {
     return false;
   }
@@ -204,8 +234,8 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
   int d_strlen = 0, d_chan = 0, d_col = 0, d_row = 0, d_date = 0, d_ref = 0, d_xyz = 0;
   int s = nc_def_dim(id, "chan_strlen", kNameSlot, &d_strlen);
   s = s ? s : nc_def_dim(id, "chan", n_chan, &d_chan);
-  s = s ? s : nc_def_dim(id, "col", kImgtCols, &d_col);
-  s = s ? s : nc_def_dim(id, "row", kImgtRows, &d_row);
+  s = s ? s : nc_def_dim(id, "col", static_cast<size_t>(shape.cols), &d_col);
+  s = s ? s : nc_def_dim(id, "row", static_cast<size_t>(shape.rows), &d_row);
   s = s ? s : nc_def_dim(id, "date", 1, &d_date);
   s = s ? s : nc_def_dim(id, "sat_ref_strlen", 6, &d_ref);
   s = s ? s : nc_def_dim(id, "sat_xyz", 3, &d_xyz);
@@ -262,21 +292,22 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
   std::vector<char> names(n_chan * kNameSlot, '\0');
   std::vector<double> irr, offset, solid_angle, oversampling;
   std::vector<int> dc, pixels, threshold;
-  std::vector<double> radiance(static_cast<size_t>(kImgtCols) * kImgtRows * n_chan);
+  std::vector<double> radiance(static_cast<size_t>(shape.cols) *
+                               static_cast<size_t>(shape.rows) * n_chan);
   std::vector<int> counts(radiance.size());
   for (size_t c = 0; c < n_chan; ++c) {
     channels[c].name.copy(&names[c * kNameSlot], kNameSlot);
-    const ChannelObservation obs = ObserveChannel(channels[c], phase, noise);
+    const ChannelObservation obs = ObserveChannel(channels[c], shape, phase, noise);
     irr.push_back(irradiance_missing ? kFillValue : obs.irr);
     dc.push_back(static_cast<int>(obs.dc_sum));
     offset.push_back(obs.offset);
     pixels.push_back(obs.pixels);
-    solid_angle.push_back(kPixelSolidAngle);
+    solid_angle.push_back(PixelSolidAngle(shape));
     oversampling.push_back(kOversampling);
     threshold.push_back(kThreshold);
     // The imagette variables are (row, col, chan): chan fastest, then col.
-    const size_t rows = kImgtRows;
-    const size_t cols = kImgtCols;
+    const size_t rows = static_cast<size_t>(shape.rows);
+    const size_t cols = static_cast<size_t>(shape.cols);
     for (size_t r = 0; r < rows; ++r) {
       for (size_t col = 0; col < cols; ++col) {
         const size_t k = col * rows + r;
@@ -320,17 +351,30 @@ std::string NameStamp(double epoch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 4) {
-    std::printf("usage: kalmo_demo_data <folder> [observation files] [channels]\n");
+  if (argc < 2 || argc > 7) {
+    std::printf(
+        "usage: kalmo_demo_data <folder> [observation files] [channels inside 0.3-2.5 um]\n"
+        "       [channels outside] [imagette COLSxROWS or side] [classic|netcdf4]\n");
     return 1;
   }
   const std::filesystem::path folder = argv[1];
   const int n_files = argc > 2 ? std::atoi(argv[2]) : 4;
-  const int n_inside = argc > 3 ? std::atoi(argv[3]) : 3;
-  if (n_files < 1 || n_inside < 1 || n_inside > 99) {
-    std::printf("kalmo_demo_data: need at least one file and 1 to 99 channels\n");
+  Shape shape;
+  if (argc > 3) shape.inside = std::atoi(argv[3]);
+  if (argc > 4) shape.outside = std::atoi(argv[4]);
+  if (argc > 5 && std::sscanf(argv[5], "%dx%d", &shape.cols, &shape.rows) == 1) {
+    shape.rows = shape.cols;
+  }
+  const std::string format = argc > 6 ? argv[6] : "classic";
+  if (n_files < 1 || shape.inside < 1 || shape.inside > 99 || shape.outside < 0 ||
+      shape.outside > 99 || shape.cols < 2 || shape.rows < 2 || shape.cols > 4096 ||
+      shape.rows > 4096 || (format != "classic" && format != "netcdf4")) {
+    std::printf(
+        "kalmo_demo_data: need at least one file, 1 to 99 channels inside, 0 to 99 outside,\n"
+        "2 to 4096 imagette columns and rows, and the format classic or netcdf4\n");
     return 1;
   }
+  if (format == "netcdf4") shape.format = NC_NETCDF4;
   std::error_code error;
   for (const char* sub : {"SRFs", "data", "results"}) {
     std::filesystem::create_directories(folder / sub, error);
@@ -339,7 +383,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const std::vector<DemoChannel> channels = MakeChannels(n_inside);
+  const std::vector<DemoChannel> channels = MakeChannels(shape.inside, shape.outside);
   const std::string srf_name =
       StrPrintf("VESTRA_SRF,%s+%s_v1.nc", kSatellite, kInstrument);
   if (!WriteSrf((folder / "SRFs" / srf_name).string(), channels)) return 1;
@@ -350,7 +394,8 @@ int main(int argc, char** argv) {
         StrPrintf("W_XX-VESTRA-Lunaria,MOON+OBS,%s+%s_C_VSTR_%s_01.nc", kSatellite,
                   kInstrument, NameStamp(epoch).c_str());
     // The third observation lacks the user's irradiance, to show the check.
-    if (!WriteObservation((folder / "data" / name).string(), channels, i % 10, i == 2, &noise)) {
+    if (!WriteObservation((folder / "data" / name).string(), channels, shape, i % 10, i == 2,
+                          &noise)) {
       return 1;
     }
   }
