@@ -6,6 +6,7 @@
 #include <string>
 
 #include "KALMO_struct.h"
+#include "nc_file.h"
 
 // Directory of every output file, relative to the working directory.
 constexpr char cDirectory_KALMO_Res[] = "./results/";
@@ -60,5 +61,25 @@ int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChanne
                         int iFiles, const stKALMO_OBS* pstKALMO_OBS,
                         const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
                         const stROLO_SPACETIME* pstKALMO_PARTIAL);
+
+// The calibration file held open for the pairs of one run. Append has the
+// contract of KALMO_OUTPUT_APPEND, with the same texts, but opens the file
+// only for its first pair and keeps it open; instead of closing it, each pair
+// is handed to the operating system (nc_sync), so a run killed afterwards
+// keeps every pair appended before, and a failure of that hand-over logs the
+// close's failure text. Close closes the file, logging "Problem in closing
+// the NetCDF file " with the status and returning 1 when that fails; it
+// returns 0 when nothing is open. The destructor closes quietly, on the paths
+// that have already failed.
+class PairWriter {
+ public:
+  int Append(const std::string& pcPath_to_Lunar_Calib_nc, int iChannel, int iFiles,
+             const stKALMO_OBS* pstKALMO_OBS, const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
+             const stROLO_SPACETIME* pstKALMO_PARTIAL);
+  int Close();
+
+ private:
+  NcFile file_;
+};
 
 #endif  // KALMO_OUTPUT_H_

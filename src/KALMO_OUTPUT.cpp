@@ -578,23 +578,20 @@ int PutAppendItem(int ncid, int varid, const AppendItem& item, size_t d, size_t 
   return NC_EINVAL;
 }
 
-}  // namespace
+constexpr char kAppendRoutine[] = "KALMO_OUTPUT_APPEND";
+constexpr char kAppendOpenFailed[] = "Problem in the opening of the NetCDF file ";
+constexpr char kAppendCloseFailed[] = "Problem in closing the NetCDF file ";
 
-int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChannel,
-                        int iFiles, const stKALMO_OBS* pstKALMO_OBS,
-                        const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
-                        const stROLO_SPACETIME* pstKALMO_PARTIAL) {
-  const char cRoutine_Call[] = "KALMO_OUTPUT_APPEND";
-  NcFile file;
-  if (!Checked(cRoutine_Call, file.Open(pcPath_to_Lunar_Calib_nc, NC_WRITE),
-               "Problem in the opening of the NetCDF file ")) {
-    return 1;
-  }
+// Writes the pair's 17 values into the open file; returns 1 after logging the
+// first failure.
+int WritePair(int ncid, int iChannel, int iFiles, const stKALMO_OBS* pstKALMO_OBS,
+              const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
+              const stROLO_SPACETIME* pstKALMO_PARTIAL) {
   const stKALMO_BASIC_OUTPUTS& basic = *pstKALMO_BASIC;
   const stROLO_SPACETIME& geometry = *pstKALMO_PARTIAL;
   // The counts are stored as 32-bit ints whatever the width of long, so both
   // builds write the same file; their values always fit.
-  const std::vector<AppendItem> items = {
+  const AppendItem items[] = {
       {"moon_obs_file", kInTheFile, Slot::kFileName, NC_CHAR, 0.0, 0},
       {"date", kInTheFile, Slot::kAtDate, NC_DOUBLE, basic.dEpoch_Time, 0},
       {"irr_rolo", kInTheFile, Slot::kAtDateChan, NC_DOUBLE, basic.dIrr_ROLO, 0},
@@ -619,15 +616,52 @@ int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChanne
   const size_t c = static_cast<size_t>(iChannel);
   for (const AppendItem& item : items) {
     int varid = -1;
-    int status = nc_inq_varid(file.id(), item.name, &varid);
+    int status = nc_inq_varid(ncid, item.name, &varid);
     if (status == NC_NOERR) {
-      status += PutAppendItem(file.id(), varid, item, d, c, basic.pcLunObs_File);
+      status += PutAppendItem(ncid, varid, item, d, c, basic.pcLunObs_File);
     }
-    if (!Checked(cRoutine_Call, status,
+    if (!Checked(kAppendRoutine, status,
                  std::string("Problem in the appending of the variable ") + item.name +
                      item.failure_tail)) {
       return 1;
     }
   }
-  return Checked(cRoutine_Call, file.Close(), "Problem in closing the NetCDF file ") ? 0 : 1;
+  return 0;
+}
+
+}  // namespace
+
+int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChannel,
+                        int iFiles, const stKALMO_OBS* pstKALMO_OBS,
+                        const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
+                        const stROLO_SPACETIME* pstKALMO_PARTIAL) {
+  NcFile file;
+  if (!Checked(kAppendRoutine, file.Open(pcPath_to_Lunar_Calib_nc, NC_WRITE),
+               kAppendOpenFailed) ||
+      WritePair(file.id(), iChannel, iFiles, pstKALMO_OBS, pstKALMO_BASIC,
+                pstKALMO_PARTIAL) != 0) {
+    return 1;
+  }
+  return Checked(kAppendRoutine, file.Close(), kAppendCloseFailed) ? 0 : 1;
+}
+
+int PairWriter::Append(const std::string& pcPath_to_Lunar_Calib_nc, int iChannel, int iFiles,
+                       const stKALMO_OBS* pstKALMO_OBS,
+                       const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
+                       const stROLO_SPACETIME* pstKALMO_PARTIAL) {
+  if (!file_.is_open() &&
+      !Checked(kAppendRoutine, file_.Open(pcPath_to_Lunar_Calib_nc, NC_WRITE),
+               kAppendOpenFailed)) {
+    return 1;
+  }
+  if (WritePair(file_.id(), iChannel, iFiles, pstKALMO_OBS, pstKALMO_BASIC,
+                pstKALMO_PARTIAL) != 0) {
+    return 1;
+  }
+  // The hand-over to the operating system stands in for the close of a pair.
+  return Checked(kAppendRoutine, nc_sync(file_.id()), kAppendCloseFailed) ? 0 : 1;
+}
+
+int PairWriter::Close() {
+  return Checked(kAppendRoutine, file_.Close(), kAppendCloseFailed) ? 0 : 1;
 }
