@@ -28,4 +28,8 @@ bool ImagettesPresent(const stKALMO_OBS& obs);
 int KALMO_IMGT_PROCESSING(stKALMO_OBS* pstKALMO_OBS,
                           stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT);
 
+// The integration of KALMO_IMGT_PROCESSING alone: reads the imagettes and
+// leaves them in place, for a caller that reuses their memory.
+void IntegrateImagettes(const stKALMO_OBS& obs, stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT);
+
 #endif  // KALMO_IMGT_PROCESSING_H_

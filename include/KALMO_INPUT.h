@@ -4,6 +4,7 @@
 #define KALMO_INPUT_H_
 
 #include <string>
+#include <vector>
 
 #include "KALMO_struct.h"
 
@@ -97,5 +98,41 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
 // value). The record is then as reset, except after a failure to close.
 int KALMO_INPUT_READ_ROLO_INPUTS(const std::string& pcNCDFImgt_Name,
                                  stROLO_INPUTS* pstROLO_INPUTS);
+
+// One lunar observation file as the calibration run reads it once for every
+// channel to calibrate. The buffers are reused from file to file, so a run
+// holds one file's data at a time.
+struct ObsFileContent {
+  std::vector<size_t> slots;  // channel_name slot of each channel of the list
+  size_t cols = 0;            // imagette columns
+  size_t rows = 0;            // imagette rows
+  size_t chans = 0;           // channels of the file
+  std::vector<double> irr_obs, dc_obs_offset, pix_solid_ang, ovrsamp_fa;  // (chan)
+  std::vector<int> dc_obs, moon_pix_num, moon_pix_thld;                   // (chan)
+  std::vector<double> rad_obs_imgt;  // (col, row, chan) whole, channels interleaved
+  std::vector<int> dc_obs_imgt;      // (col, row, chan) whole, channels interleaved
+  stROLO_INPUTS rolo;                // as KALMO_INPUT_READ_ROLO_INPUTS fills it
+};
+
+// Opens ./data/<pcNCDFImgt_Name> once and reads into *content every variable
+// that KALMO_INPUT_READ_OBS (for each channel of the list) and
+// KALMO_INPUT_READ_ROLO_INPUTS read, each in one whole-variable read, with the
+// same look-ups and checks of type, shape and range. Returns true when all of
+// it was read; false, logging nothing, when either reader would refuse the
+// file for any channel, when it holds values out of range in any channel,
+// when its imagettes (columns x rows x channels) exceed 2^25 values or its
+// reference frame 4096 characters, or when memory runs out: the caller then
+// reads the file's pairs with the per-pair readers, which log the failure as
+// ever. A check added to those readers belongs here too, or the file falls
+// back to them.
+bool ReadObsFileOnce(const std::string& pcNCDFImgt_Name, const stList_Chans& chans,
+                     ObsFileContent* content);
+
+// Fills one observation record per channel of the list, in list order, from
+// a content that ReadObsFileOnce read: for each channel exactly the record
+// that KALMO_INPUT_READ_OBS fills for it on a reset record, imagettes
+// included. Every field is set, so the records of the previous file may be
+// passed again; their imagette arrays are then reused.
+void TakeChannelObs(const ObsFileContent& content, std::vector<stKALMO_OBS>* records);
 
 #endif  // KALMO_INPUT_H_

@@ -45,9 +45,7 @@ bool ImagettesPresent(const stKALMO_OBS& obs) {
   return obs.piImgt_DC.size() == value_count && obs.pdImgt_Rad.size() == value_count;
 }
 
-int KALMO_IMGT_PROCESSING(stKALMO_OBS* pstKALMO_OBS,
-                          stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT) {
-  const stKALMO_OBS& obs = *pstKALMO_OBS;
+void IntegrateImagettes(const stKALMO_OBS& obs, stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT) {
   // Arrays that do not hold every value of the declared size are skipped
   // like too small ones: nothing is read beyond them.
   if (ImagettesPresent(obs)) {
@@ -110,7 +108,11 @@ int KALMO_IMGT_PROCESSING(stKALMO_OBS* pstKALMO_OBS,
       pstBASIC_IMGT->dIrr_OBS = d_FillValue;
     }
   }
+}
 
+int KALMO_IMGT_PROCESSING(stKALMO_OBS* pstKALMO_OBS,
+                          stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT) {
+  IntegrateImagettes(*pstKALMO_OBS, pstBASIC_IMGT);
   Release(&pstKALMO_OBS->pdImgt_Rad);
   Release(&pstKALMO_OBS->piImgt_DC);
   return 0;

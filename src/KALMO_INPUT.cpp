@@ -4,8 +4,10 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "KALMO_INIT_STRUCT.h"
@@ -376,6 +378,16 @@ int ReadImagette(int ncid, const char* name, Kind kind, const ImgtDims& dims,
   return NC_NOERR;
 }
 
+// Index of the first of the C slots of L characters in names whose text
+// contains the channel name, or C when none does.
+size_t ChannelSlot(const std::vector<char>& names, size_t C, size_t L,
+                   const std::string& pcSel_Chan) {
+  for (size_t i = 0; i < C; ++i) {
+    if (SlotText(names.data() + i * L, L).find(pcSel_Chan) != std::string::npos) return i;
+  }
+  return C;
+}
+
 // The observation time: one value, from a scalar or from a variable whose
 // every dimension has length 1. More values than one are refused rather than
 // one of them picked.
@@ -536,10 +548,7 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
                kChannelNameFailed)) {
     return 1;
   }
-  size_t k = C;
-  for (size_t i = 0; i < C && k == C; ++i) {
-    if (SlotText(names.data() + i * L, L).find(pcSel_Chan) != std::string::npos) k = i;
-  }
+  const size_t k = ChannelSlot(names, C, L, pcSel_Chan);
   if (k == C) {
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kNoMatch);
     return 1;
@@ -626,4 +635,187 @@ int KALMO_INPUT_READ_ROLO_INPUTS(const std::string& pcNCDFImgt_Name,
   pstROLO_INPUTS->dZ_Sat = sat_pos[2];
   pstROLO_INPUTS->pcRef_Frame = SlotText(sat_pos_ref.data(), sat_pos_ref.size());
   return CloseInput(cRoutine_Call, &file) ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// One read of a whole observation file
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Largest imagette block (columns x rows x channels) read in one piece, and
+// longest reference-frame text: far beyond any real instrument. A file that
+// declares more is left to the per-pair readers, whose memory is one
+// channel's imagette.
+constexpr std::uint64_t kMaxOnceElements = std::uint64_t{1} << 25;
+constexpr size_t kMaxRefFrameLength = 4096;
+
+// The product of the lengths into *product; false when it exceeds
+// kMaxOnceElements (whatever the width of size_t, nothing can wrap).
+bool BoundedProduct(std::initializer_list<size_t> lengths, size_t* product) {
+  std::uint64_t value = 1;
+  for (size_t len : lengths) {
+    if (len > kMaxOnceElements) return false;
+    value *= len;
+    if (value > kMaxOnceElements) return false;
+  }
+  *product = static_cast<size_t>(value);
+  return true;
+}
+
+// A (chan) variable read whole: the same look-up, type and shape checks as
+// the per-pair read of one of its elements.
+template <typename T>
+bool ReadPerChannel(int ncid, const char* name, Kind kind, const Dim& chan,
+                    std::vector<T>* values) {
+  const size_t start = 0;
+  values->resize(chan.len);
+  return ReadVar(ncid, name, kind, {chan.id}, &start, &chan.len, values->data()) == NC_NOERR;
+}
+
+// Everything of KALMO_INPUT_READ_OBS and KALMO_INPUT_READ_ROLO_INPUTS, for
+// every channel of the list, from the open file; false at the first item that
+// either reader would refuse or that the one read does not take.
+bool ReadWholeObservation(int ncid, const stList_Chans& chans, ObsFileContent* content) {
+  Dim chan_strlen;
+  Dim chan;
+  Dim col;
+  Dim row;
+  if (ReadDim(ncid, "chan_strlen", &chan_strlen) != NC_NOERR ||
+      ReadDim(ncid, "chan", &chan) != NC_NOERR || ReadDim(ncid, "col", &col) != NC_NOERR ||
+      ReadDim(ncid, "row", &row) != NC_NOERR) {
+    return false;
+  }
+  const size_t C = chan.len;
+  const size_t L = chan_strlen.len;
+  size_t names_size = 0;
+  size_t imgt_size = 0;
+  if (!BoundedProduct({C, L}, &names_size) || !BoundedProduct({col.len, row.len, C}, &imgt_size)) {
+    return false;
+  }
+  const size_t names_start[2] = {0, 0};
+  const size_t names_count[2] = {C, L};
+  std::vector<char> names(names_size);
+  if (ReadVar(ncid, "channel_name", Kind::kText, {chan.id, chan_strlen.id}, names_start,
+              names_count, names.data()) != NC_NOERR) {
+    return false;
+  }
+  content->slots.clear();
+  for (const stChannel& channel : chans.ppstChannel) {
+    content->slots.push_back(ChannelSlot(names, C, L, channel.pcChan_Name));
+    if (content->slots.back() == C) return false;
+  }
+  if (!ReadPerChannel(ncid, "irr_obs", Kind::kReal, chan, &content->irr_obs) ||
+      !ReadPerChannel(ncid, "dc_obs", Kind::kInteger, chan, &content->dc_obs) ||
+      !ReadPerChannel(ncid, "dc_obs_offset", Kind::kReal, chan, &content->dc_obs_offset) ||
+      !ReadPerChannel(ncid, "moon_pix_num", Kind::kInteger, chan, &content->moon_pix_num) ||
+      !ReadPerChannel(ncid, "pix_solid_ang", Kind::kReal, chan, &content->pix_solid_ang) ||
+      !ReadPerChannel(ncid, "ovrsamp_fa", Kind::kReal, chan, &content->ovrsamp_fa) ||
+      !ReadPerChannel(ncid, "moon_pix_thld", Kind::kInteger, chan, &content->moon_pix_thld)) {
+    return false;
+  }
+  // Both imagette variables whole, every channel interleaved as in the file.
+  const size_t imgt_start[3] = {0, 0, 0};
+  const size_t imgt_count[3] = {col.len, row.len, C};
+  content->rad_obs_imgt.resize(imgt_size);
+  content->dc_obs_imgt.resize(imgt_size);
+  if (ReadVar(ncid, "rad_obs_imgt", Kind::kReal, {col.id, row.id, chan.id}, imgt_start,
+              imgt_count, content->rad_obs_imgt.data()) != NC_NOERR ||
+      ReadVar(ncid, "dc_obs_imgt", Kind::kInteger, {col.id, row.id, chan.id}, imgt_start,
+              imgt_count, content->dc_obs_imgt.data()) != NC_NOERR) {
+    return false;
+  }
+  content->cols = col.len;
+  content->rows = row.len;
+  content->chans = C;
+
+  stROLO_INPUTS& rolo = content->rolo;
+  KALMO_INIT_STRUCT_ROLO_INPUTS(&rolo);
+  double sat_pos[3] = {d_FillValue, d_FillValue, d_FillValue};
+  Dim sat_ref_strlen;
+  if (ReadSingleValue(ncid, "date", &rolo.dEpoch_Time) != NC_NOERR ||
+      ReadFirstThree(ncid, "sat_pos", sat_pos) != NC_NOERR ||
+      ReadDim(ncid, "sat_ref_strlen", &sat_ref_strlen) != NC_NOERR ||
+      sat_ref_strlen.len > kMaxRefFrameLength) {
+    return false;
+  }
+  const size_t start = 0;
+  std::vector<char> sat_pos_ref(sat_ref_strlen.len);
+  if (ReadVar(ncid, "sat_pos_ref", Kind::kText, {sat_ref_strlen.id}, &start,
+              &sat_ref_strlen.len, sat_pos_ref.data()) != NC_NOERR) {
+    return false;
+  }
+  rolo.dX_Sat = sat_pos[0];
+  rolo.dY_Sat = sat_pos[1];
+  rolo.dZ_Sat = sat_pos[2];
+  rolo.pcRef_Frame = SlotText(sat_pos_ref.data(), sat_pos_ref.size());
+  return true;
+}
+
+// Copies file channel slots[s] of the pixels of an interleaved block of C
+// channels into planes[s], for every s. The block is walked in tiles that
+// stay in the processor's cache while each channel is taken from them.
+template <typename T>
+void Deinterleave(const std::vector<T>& block, size_t C, const std::vector<size_t>& slots,
+                  size_t pixels, const std::vector<T*>& planes) {
+  constexpr size_t kTile = 256;
+  for (size_t first = 0; first < pixels; first += kTile) {
+    const size_t last = std::min(pixels, first + kTile);
+    for (size_t s = 0; s < slots.size(); ++s) {
+      const T* in = block.data() + slots[s];
+      T* out = planes[s];
+      for (size_t p = first; p < last; ++p) out[p] = in[p * C];
+    }
+  }
+}
+
+}  // namespace
+
+bool ReadObsFileOnce(const std::string& pcNCDFImgt_Name, const stList_Chans& chans,
+                     ObsFileContent* content) {
+  const std::string path = StrPrintf("%s%s", cDirectory_KALMO_data, pcNCDFImgt_Name.c_str());
+  NcFile file;
+  if (file.Open(path, NC_NOWRITE) != NC_NOERR) return false;
+  bool read = false;
+  try {
+    read = ReadWholeObservation(file.id(), chans, content);
+  } catch (const std::bad_alloc&) {
+    read = false;  // the per-pair readers take the file, one imagette at a time
+  }
+  return file.Close() == NC_NOERR && read;
+}
+
+void TakeChannelObs(const ObsFileContent& content, std::vector<stKALMO_OBS>* records) {
+  const size_t C = content.chans;
+  const size_t pixels = content.cols * content.rows;
+  const size_t selected = content.slots.size();
+  records->resize(selected);
+  std::vector<double*> rad(selected);
+  std::vector<int*> dc(selected);
+  for (size_t s = 0; s < selected; ++s) {
+    const size_t k = content.slots[s];
+    // Every field is set, so a record of the previous file can be reused
+    // as it is: its imagettes keep their memory when the size is the same.
+    stKALMO_OBS& obs = (*records)[s];
+    obs.dIrr_OBS = content.irr_obs[k];
+    obs.lDC_OBS = content.dc_obs[k];
+    obs.dOffDC_OBS = content.dc_obs_offset[k];
+    obs.lNumPix_OBS = content.moon_pix_num[k];
+    obs.dPixSA_OBS = content.pix_solid_ang[k];
+    obs.dOverSamp_OBS = content.ovrsamp_fa[k];
+    obs.dCal_Coef = d_FillValue;
+    obs.iCal_Off = i_FillValue;
+    obs.pdImgt_Rad.resize(pixels);
+    obs.piImgt_DC.resize(pixels);
+    obs.iCols = static_cast<int>(content.cols);
+    obs.iRows = static_cast<int>(content.rows);
+    obs.iThld_DC = content.moon_pix_thld[k];
+    rad[s] = obs.pdImgt_Rad.data();
+    dc[s] = obs.piImgt_DC.data();
+  }
+  // The file's (col, row) order is the record's, so pixel p of file channel
+  // k is element p * C + k of the interleaved block. One pass over each block
+  // fills every channel's imagette.
+  Deinterleave(content.rad_obs_imgt, C, content.slots, pixels, rad);
+  Deinterleave(content.dc_obs_imgt, C, content.slots, pixels, dc);
 }
