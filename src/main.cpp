@@ -3,13 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "KALMO_IMGT_PROCESSING.h"
 #include "KALMO_INIT_STRUCT.h"
 #include "KALMO_INPUT.h"
-#include "KALMO_OUTPUT.h"
 #include "KALMO_REPORT.h"
-#include "KALMO_SANITY_CHECKS.h"
-#include "misc.h"
+#include "calibration_run.h"
 
 namespace {
 
@@ -19,72 +16,6 @@ const char cRoutine_Call[] = "main";
 int Fail(const char* cMessage) {
   KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, cMessage);
   return 1;
-}
-
-// The calibration run: reads the SRF file, lists the observation files and
-// processes every (channel, observation file) pair, channels outermost. The
-// first failing stage ends the run; nothing written before it is removed.
-// Returns the exit status.
-int RunCalibration(const std::string& pcSat_Name, const stList_Strings& stFiles_List_SRF,
-                   stList_Strings* pstFiles_List, stList_Chans* pstList_Chans) {
-  if (KALMO_INPUT_READ_CHANS(stFiles_List_SRF.ppcList[0], pstList_Chans) != 0) {
-    return Fail("Problem in the reading of the SRF file");
-  }
-  if (KALMO_INPUT_LIST_FILES(pcSat_Name, cDirectory_KALMO_data, pstFiles_List) != 0) {
-    return Fail("Cannot find any observation file");
-  }
-  KALMO_REPORT_PRINT_MESSAGE(
-      cRoutine_Call,
-      StrPrintf("Number of lunar observation files: %4i", pstFiles_List->iString_Num));
-
-  std::string pcPath_to_Sanity_Check_info;
-  std::string pcPath_to_Lunar_Calib_nc;
-  stKALMO_OBS stKALMO_OBS;
-  stROLO_INPUTS stROLO_INPUTS;
-  stROLO_SPACETIME stROLO_SPACETIME;
-  stKALMO_BASIC_OUTPUTS stKALMO_BASIC_OUTPUTS;
-  stKALMO_BASIC_OUTPUTS_IMGT stKALMO_BASIC_OUTPUTS_IMGT;
-
-  for (int iChannel = 0; iChannel < pstList_Chans->iChan_Num; ++iChannel) {
-    const stChannel& pstChan_Cycle = pstList_Chans->ppstChannel[static_cast<size_t>(iChannel)];
-    if (KALMO_REPORT_CREATE_SANITY_INFO(pstList_Chans, pstChan_Cycle.pcChan_Name,
-                                        &pcPath_to_Sanity_Check_info) != 0) {
-      return Fail("Cannot create the sanity check file");
-    }
-    for (int iFiles = 0; iFiles < pstFiles_List->iString_Num; ++iFiles) {
-      const std::string& obs_file = pstFiles_List->ppcList[static_cast<size_t>(iFiles)];
-      KALMO_INIT_STRUCT_KALMO_OBS(&stKALMO_OBS);
-      KALMO_INIT_STRUCT_ROLO_INPUTS(&stROLO_INPUTS);
-      KALMO_INIT_STRUCT_ROLO_SPACETIME(&stROLO_SPACETIME);
-      KALMO_INIT_STRUCT_KALMO_BASIC_OUTPUTS(&stKALMO_BASIC_OUTPUTS);
-      KALMO_INIT_STRUCT_KALMO_BASIC_OUTPUTS_IMGT(&stKALMO_BASIC_OUTPUTS_IMGT);
-
-      if (KALMO_INPUT_READ_OBS(obs_file, pstChan_Cycle.pcChan_Name, &stKALMO_OBS) != 0) {
-        return Fail("Cannot read the information to fill the stKALMO_OBS structure");
-      }
-      if (KALMO_INPUT_READ_ROLO_INPUTS(obs_file, &stROLO_INPUTS) != 0) {
-        return Fail("Cannot read the information to fill the stROLO_INPUTS structure");
-      }
-      // The first pair alone shapes the calibration file.
-      if (iChannel == 0 && iFiles == 0 &&
-          KALMO_OUTPUT_CREATE(pstList_Chans, pstFiles_List, &stKALMO_OBS, &stROLO_INPUTS,
-                              &pcPath_to_Lunar_Calib_nc) != 0) {
-        return Fail("Cannot create the lunar calibration output file");
-      }
-      KALMO_IMGT_PROCESSING(&stKALMO_OBS, &stKALMO_BASIC_OUTPUTS_IMGT);
-      KALMO_OUTPUT_stKALMO_BASIC_OUTPUTS(&stKALMO_OBS, &stROLO_INPUTS, &stKALMO_BASIC_OUTPUTS,
-                                         &pstChan_Cycle, obs_file);
-      if (KALMO_SANITY_CHECKS(&stKALMO_BASIC_OUTPUTS, &stKALMO_BASIC_OUTPUTS_IMGT, obs_file,
-                              pcPath_to_Sanity_Check_info) != 0) {
-        return Fail("Cannot update the content of the sanity check file");
-      }
-      if (KALMO_OUTPUT_APPEND(pcPath_to_Lunar_Calib_nc, iChannel, iFiles, &stKALMO_OBS,
-                              &stKALMO_BASIC_OUTPUTS, &stROLO_SPACETIME) != 0) {
-        return Fail("Cannot update the content of the lunar calibration file");
-      }
-    }
-  }
-  return 0;
 }
 
 }  // namespace
