@@ -17,6 +17,10 @@ class NcFile {
   // nc_open of path with mode; returns the library's status. Any file this
   // handle held before is closed first.
   int Open(const std::string& path, int mode);
+  // The same, asking the library to move a classic-format file's data in
+  // pieces of about buffer_size bytes (nc__open's chunk size hint): fewer,
+  // larger reads for a file read whole. Other formats ignore the hint.
+  int Open(const std::string& path, int mode, size_t buffer_size);
   // nc_create of path with mode; returns the library's status.
   int Create(const std::string& path, int mode);
   // Closes the file and forgets the id at once (a stale id may already name

@@ -650,6 +650,10 @@ namespace {
 constexpr std::uint64_t kMaxOnceElements = std::uint64_t{1} << 25;
 constexpr size_t kMaxRefFrameLength = 4096;
 
+// Piece in which the library moves a classic file's data for the one read:
+// a whole imagette variable of a common instrument in a few reads.
+constexpr size_t kReadOnceBuffer = size_t{1} << 20;
+
 // The product of the lengths into *product; false when it exceeds
 // kMaxOnceElements (whatever the width of size_t, nothing can wrap).
 bool BoundedProduct(std::initializer_list<size_t> lengths, size_t* product) {
@@ -775,7 +779,7 @@ bool ReadObsFileOnce(const std::string& pcNCDFImgt_Name, const stList_Chans& cha
                      ObsFileContent* content) {
   const std::string path = StrPrintf("%s%s", cDirectory_KALMO_data, pcNCDFImgt_Name.c_str());
   NcFile file;
-  if (file.Open(path, NC_NOWRITE) != NC_NOERR) return false;
+  if (file.Open(path, NC_NOWRITE, kReadOnceBuffer) != NC_NOERR) return false;
   bool read = false;
   try {
     read = ReadWholeObservation(file.id(), chans, content);

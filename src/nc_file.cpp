@@ -24,6 +24,14 @@ int NcFile::Open(const std::string& path, int mode) {
   return status;
 }
 
+int NcFile::Open(const std::string& path, int mode, size_t buffer_size) {
+  Close();
+  int ncid = -1;
+  const int status = nc__open(path.c_str(), mode, &buffer_size, &ncid);
+  if (status == NC_NOERR) ncid_ = ncid;
+  return status;
+}
+
 int NcFile::Create(const std::string& path, int mode) {
   Close();
   int ncid = -1;
