@@ -120,7 +120,7 @@ struct ObsFileContent {
 // same look-ups and checks of type, shape and range. Returns true when all of
 // it was read; false, logging nothing, when either reader would refuse the
 // file for any channel, when it holds values out of range in any channel,
-// when its imagettes (columns x rows x channels) exceed 2^25 values or its
+// when its imagettes (columns x rows x channels) exceed 2^24 values or its
 // reference frame 4096 characters, or when memory runs out: the caller then
 // reads the file's pairs with the per-pair readers, which log the failure as
 // ever. A check added to those readers belongs here too, or the file falls

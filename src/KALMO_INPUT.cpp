@@ -643,11 +643,11 @@ int KALMO_INPUT_READ_ROLO_INPUTS(const std::string& pcNCDFImgt_Name,
 
 namespace {
 
-// Largest imagette block (columns x rows x channels) read in one piece, and
-// longest reference-frame text: far beyond any real instrument. A file that
-// declares more is left to the per-pair readers, whose memory is one
-// channel's imagette.
-constexpr std::uint64_t kMaxOnceElements = std::uint64_t{1} << 25;
+// Largest imagette block (columns x rows x channels, 16 Mi values) read in
+// one piece, and longest reference-frame text: far beyond any real
+// instrument. A file that declares more is left to the per-pair readers,
+// whose memory is one channel's imagette.
+constexpr std::uint64_t kMaxOnceElements = std::uint64_t{1} << 24;
 constexpr size_t kMaxRefFrameLength = 4096;
 
 // Piece in which the library moves a classic file's data for the one read:
