@@ -109,8 +109,12 @@ struct ObsFileContent {
   size_t chans = 0;           // channels of the file
   std::vector<double> irr_obs, dc_obs_offset, pix_solid_ang, ovrsamp_fa;  // (chan)
   std::vector<int> dc_obs, moon_pix_num, moon_pix_thld;                   // (chan)
-  std::vector<double> rad_obs_imgt;  // (col, row, chan) whole, channels interleaved
-  std::vector<int> dc_obs_imgt;      // (col, row, chan) whole, channels interleaved
+  // The imagette variables whole, in the file's order: (col, row, chan), or
+  // (row, col, chan) when marked rows first; channels interleaved.
+  std::vector<double> rad_obs_imgt;
+  std::vector<int> dc_obs_imgt;
+  bool rad_rows_first = false;
+  bool dc_rows_first = false;
   stROLO_INPUTS rolo;                // as KALMO_INPUT_READ_ROLO_INPUTS fills it
 };
 

@@ -677,6 +677,25 @@ bool ReadPerChannel(int ncid, const char* name, Kind kind, const Dim& chan,
   return ReadVar(ncid, name, kind, {chan.id}, &start, &chan.len, values->data()) == NC_NOERR;
 }
 
+// Every channel of an imagette variable as one block, in the file's order,
+// which ReadImagette accepts: (col, row, chan), or (row, col, chan) and then
+// *rows_first.
+template <typename T>
+int ReadWholeImagette(int ncid, const char* name, Kind kind, const ImgtDims& dims,
+                      std::vector<T>* out, bool* rows_first) {
+  Var var;
+  const int status = FindVar(ncid, name, kind, &var);
+  if (status != NC_NOERR) return status;
+  const std::vector<int> col_first = {dims.col.id, dims.row.id, dims.chan.id};
+  const std::vector<int> row_first = {dims.row.id, dims.col.id, dims.chan.id};
+  *rows_first = var.dimids == row_first;
+  if (!*rows_first && var.dimids != col_first) return kWrongShapeStatus;
+  const size_t start[3] = {0, 0, 0};
+  const size_t count[3] = {*rows_first ? dims.row.len : dims.col.len,
+                           *rows_first ? dims.col.len : dims.row.len, dims.chan.len};
+  return ReadBlock(ncid, var, start, count, out->data());
+}
+
 // Everything of KALMO_INPUT_READ_OBS and KALMO_INPUT_READ_ROLO_INPUTS, for
 // every channel of the list, from the open file; false at the first item that
 // either reader would refuse or that the one read does not take.
@@ -719,14 +738,13 @@ bool ReadWholeObservation(int ncid, const stList_Chans& chans, ObsFileContent* c
     return false;
   }
   // Both imagette variables whole, every channel interleaved as in the file.
-  const size_t imgt_start[3] = {0, 0, 0};
-  const size_t imgt_count[3] = {col.len, row.len, C};
+  const ImgtDims dims = {col, row, chan, 0};
   content->rad_obs_imgt.resize(imgt_size);
   content->dc_obs_imgt.resize(imgt_size);
-  if (ReadVar(ncid, "rad_obs_imgt", Kind::kReal, {col.id, row.id, chan.id}, imgt_start,
-              imgt_count, content->rad_obs_imgt.data()) != NC_NOERR ||
-      ReadVar(ncid, "dc_obs_imgt", Kind::kInteger, {col.id, row.id, chan.id}, imgt_start,
-              imgt_count, content->dc_obs_imgt.data()) != NC_NOERR) {
+  if (ReadWholeImagette(ncid, "rad_obs_imgt", Kind::kReal, dims, &content->rad_obs_imgt,
+                        &content->rad_rows_first) != NC_NOERR ||
+      ReadWholeImagette(ncid, "dc_obs_imgt", Kind::kInteger, dims, &content->dc_obs_imgt,
+                        &content->dc_rows_first) != NC_NOERR) {
     return false;
   }
   content->cols = col.len;
@@ -756,19 +774,20 @@ bool ReadWholeObservation(int ncid, const stList_Chans& chans, ObsFileContent* c
   return true;
 }
 
-// Copies file channel slots[s] of the pixels of an interleaved block of C
-// channels into planes[s], for every s. The block is walked in tiles that
-// stay in the processor's cache while each channel is taken from them.
+// Copies file channel slots[s] of an interleaved block of C channels, stored
+// in the file's order, into planes[s] in the record's orientation (ImgtIndex),
+// for every s, in one pass over the block.
 template <typename T>
-void Deinterleave(const std::vector<T>& block, size_t C, const std::vector<size_t>& slots,
-                  size_t pixels, const std::vector<T*>& planes) {
-  constexpr size_t kTile = 256;
-  for (size_t first = 0; first < pixels; first += kTile) {
-    const size_t last = std::min(pixels, first + kTile);
-    for (size_t s = 0; s < slots.size(); ++s) {
-      const T* in = block.data() + slots[s];
-      T* out = planes[s];
-      for (size_t p = first; p < last; ++p) out[p] = in[p * C];
+void Deinterleave(const std::vector<T>& block, const ObsFileContent& content, bool rows_first,
+                  const std::vector<T*>& planes) {
+  const size_t rows = content.rows;
+  const size_t outer = rows_first ? content.rows : content.cols;
+  const size_t inner = rows_first ? content.cols : content.rows;
+  const T* pixel = block.data();
+  for (size_t i = 0; i < outer; ++i) {
+    for (size_t j = 0; j < inner; ++j, pixel += content.chans) {
+      const size_t at = rows_first ? ImgtIndex(j, i, rows) : ImgtIndex(i, j, rows);
+      for (size_t s = 0; s < planes.size(); ++s) planes[s][at] = pixel[content.slots[s]];
     }
   }
 }
@@ -790,7 +809,6 @@ bool ReadObsFileOnce(const std::string& pcNCDFImgt_Name, const stList_Chans& cha
 }
 
 void TakeChannelObs(const ObsFileContent& content, std::vector<stKALMO_OBS>* records) {
-  const size_t C = content.chans;
   const size_t pixels = content.cols * content.rows;
   const size_t selected = content.slots.size();
   records->resize(selected);
@@ -817,9 +835,6 @@ void TakeChannelObs(const ObsFileContent& content, std::vector<stKALMO_OBS>* rec
     rad[s] = obs.pdImgt_Rad.data();
     dc[s] = obs.piImgt_DC.data();
   }
-  // The file's (col, row) order is the record's, so pixel p of file channel
-  // k is element p * C + k of the interleaved block. One pass over each block
-  // fills every channel's imagette.
-  Deinterleave(content.rad_obs_imgt, C, content.slots, pixels, rad);
-  Deinterleave(content.dc_obs_imgt, C, content.slots, pixels, dc);
+  Deinterleave(content.rad_obs_imgt, content, content.rad_rows_first, rad);
+  Deinterleave(content.dc_obs_imgt, content, content.dc_rows_first, dc);
 }

@@ -35,8 +35,9 @@ const std::string kObs[] = {kObsPrefix + "20250115213000_01.nc",
 const std::string kCalib =
     "results/W_XX-VESTRA-Lunaria,SATCAL+ROLOVISNIR,PELOR2+ORBIS_C_VSTR_20250115213000_00.nc";
 
-// A demo data set in folder: three observation files of 24 x 16 pixels, three
-// channels inside the ROLO range and two outside, in the given format.
+// A demo data set in folder: three observation files of 24 columns x 16 rows
+// stored (row, col, chan), three channels inside the ROLO range and two
+// outside, in the given format.
 void Generate(const std::string& folder, const std::string& format = "classic") {
   const auto result = RunProgram(std::string(KALMO_TOOLS_DIR) + "/kalmo_demo_data",
                                  {folder, "3", "3", "2", "24x16", format});
@@ -59,6 +60,20 @@ void RenameVariable(int ncid, const char* from, const char* to) {
   ASSERT_EQ(nc_enddef(ncid), NC_NOERR);
 }
 
+// Rewrites an observation file through its CDL text with the edits applied.
+void Rewrite(const std::string& path, const std::vector<kalmo_test::Edit>& edits,
+             const std::string& kind = "classic") {
+  ASSERT_TRUE(
+      kalmo_test::NcGen(kalmo_test::ApplyEdits(kalmo_test::NcDump(path), edits), path, kind));
+}
+
+// The generator stores the imagettes rows first, as the operators do; these
+// edits store them columns first.
+const kalmo_test::Edit kRadColumnsFirst = {"double rad_obs_imgt(row, col, chan)",
+                                           "double rad_obs_imgt(col, row, chan)"};
+const kalmo_test::Edit kDcColumnsFirst = {"int dc_obs_imgt(row, col, chan)",
+                                          "int dc_obs_imgt(col, row, chan)"};
+
 struct RunCase {
   const char* name;
   void (*prepare)();  // builds the data set in the current folder
@@ -76,17 +91,31 @@ const RunCase kRunCases[] = {
        fs::remove_all("nc4");
      },
      0},
+    // The same values taken as 16 rows of 24 columns stored columns first,
+    // in every file, then each variable on its own.
+    {"ColRowChanLayout",
+     [] {
+       Generate(".");
+       for (const std::string& obs : kObs) Rewrite(obs, {kRadColumnsFirst, kDcColumnsFirst});
+     },
+     0},
+    {"MixedLayouts",
+     [] {
+       Generate(".");
+       Rewrite(kObs[0], {kRadColumnsFirst});
+       Rewrite(kObs[2], {kDcColumnsFirst});
+     },
+     0},
     // A value of a channel that is not calibrated, beyond 32 bits: the one
     // read refuses the whole variable, the per-pair readers never read it.
     {"CountOutOfRangeInChannelLeftOut",
      [] {
        Generate(".", "netcdf4");
-       const std::string cdl = kalmo_test::ApplyEdits(
-           kalmo_test::NcDump(kObs[1]),
-           {{"int moon_pix_thld(chan)", "int64 moon_pix_thld(chan)"},
-            {"moon_pix_thld = 100, 100, 100, 100, 100 ;",
-             "moon_pix_thld = 100, 100, 100, 100, 1099511627776 ;"}});
-       ASSERT_TRUE(kalmo_test::NcGen(cdl, kObs[1], "nc4"));
+       Rewrite(kObs[1],
+               {{"int moon_pix_thld(chan)", "int64 moon_pix_thld(chan)"},
+                {"moon_pix_thld = 100, 100, 100, 100, 100 ;",
+                 "moon_pix_thld = 100, 100, 100, 100, 1099511627776 ;"}},
+               "nc4");
      },
      0},
     {"ChannelMissingInLaterFile",
