@@ -24,22 +24,22 @@ int Fail(const char* cMessage) {
 // values of its observation record that the later stages read, and the
 // results of its imagette integration.
 struct PairRecord {
-  double dIrr_OBS;
-  double dOffDC_OBS;
-  double dPixSA_OBS;
-  double dOverSamp_OBS;
-  int iDC_OBS;
-  int iNumPix_OBS;
-  int iThld_DC;
+  double irr_obs;          // dIrr_OBS
+  double dc_offset;        // dOffDC_OBS
+  double pix_solid_angle;  // dPixSA_OBS
+  double oversampling;     // dOverSamp_OBS
+  int dc_sum;              // lDC_OBS, read as an int
+  int moon_pixels;         // lNumPix_OBS, read as an int
+  int threshold;           // iThld_DC
   stKALMO_BASIC_OUTPUTS_IMGT imgt;
 };
 
 // What a file keeps from its one read.
 struct FileRecord {
-  bool read_once = false;  // false: its pairs go through the per-pair readers
-  int iCols = 0;
-  int iRows = 0;
-  stROLO_INPUTS rolo;
+  bool read_once = false;         // false: its pairs go through the per-pair readers
+  int cols = 0;                   // iCols of its observation records
+  int rows = 0;                   // iRows of its observation records
+  stROLO_INPUTS rolo;             // its time and position
   std::vector<PairRecord> pairs;  // one per channel of the list
 };
 
@@ -58,8 +58,8 @@ void ReadFileOnce(const std::string& obs_file, const stList_Chans& chans,
     stKALMO_BASIC_OUTPUTS_IMGT imgt;
     KALMO_INIT_STRUCT_KALMO_BASIC_OUTPUTS_IMGT(&imgt);
     IntegrateImagettes(obs, &imgt);
-    record->iCols = obs.iCols;
-    record->iRows = obs.iRows;
+    record->cols = obs.iCols;
+    record->rows = obs.iRows;
     // The counts were read as ints, so they fit.
     record->pairs.push_back({obs.dIrr_OBS, obs.dOffDC_OBS, obs.dPixSA_OBS, obs.dOverSamp_OBS,
                              static_cast<int>(obs.lDC_OBS), static_cast<int>(obs.lNumPix_OBS),
@@ -72,15 +72,15 @@ void ReadFileOnce(const std::string& obs_file, const stList_Chans& chans,
 // reset.
 void TakePair(const FileRecord& record, const PairRecord& pair, stKALMO_OBS* pstKALMO_OBS,
               stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT) {
-  pstKALMO_OBS->dIrr_OBS = pair.dIrr_OBS;
-  pstKALMO_OBS->lDC_OBS = pair.iDC_OBS;
-  pstKALMO_OBS->dOffDC_OBS = pair.dOffDC_OBS;
-  pstKALMO_OBS->lNumPix_OBS = pair.iNumPix_OBS;
-  pstKALMO_OBS->dPixSA_OBS = pair.dPixSA_OBS;
-  pstKALMO_OBS->dOverSamp_OBS = pair.dOverSamp_OBS;
-  pstKALMO_OBS->iCols = record.iCols;
-  pstKALMO_OBS->iRows = record.iRows;
-  pstKALMO_OBS->iThld_DC = pair.iThld_DC;
+  pstKALMO_OBS->dIrr_OBS = pair.irr_obs;
+  pstKALMO_OBS->lDC_OBS = pair.dc_sum;
+  pstKALMO_OBS->dOffDC_OBS = pair.dc_offset;
+  pstKALMO_OBS->lNumPix_OBS = pair.moon_pixels;
+  pstKALMO_OBS->dPixSA_OBS = pair.pix_solid_angle;
+  pstKALMO_OBS->dOverSamp_OBS = pair.oversampling;
+  pstKALMO_OBS->iCols = record.cols;
+  pstKALMO_OBS->iRows = record.rows;
+  pstKALMO_OBS->iThld_DC = pair.threshold;
   *pstBASIC_IMGT = pair.imgt;
 }
 
