@@ -38,7 +38,9 @@ int KALMO_INPUT_LIST_FILES(const std::string& cRef_String,
 // srf samples. The kept channels fill ppstChannel in file order, packed, and
 // "Total number of channels to calibrate: %2i" is logged.
 // Variables: wavelength and srf (sample, channel) of a numeric type,
-// channel_id (channel) netCDF-4 strings, channel (channel) numeric.
+// channel_id either netCDF-4 strings (channel) or characters (channel, <any
+// length dimension>), each name then up to its first NUL or its slot's end,
+// channel (channel) numeric.
 // Returns 1 after logging under "KALMO_INPUT_READ_CHANS":
 // - a name that cannot be cut: "Cannot cut the satellite and instrument names
 //   from the SRF file name " + name, before the file is opened;
@@ -48,9 +50,11 @@ int KALMO_INPUT_LIST_FILES(const std::string& cRef_String,
 //   in the reading of the global attribute <name> / dimension <name> /
 //   variable <name> from the NetCDF file ", "Problem in closing of the NetCDF
 //   file ", followed by the status: the library's, or NC_EBADTYPE for an item
-//   of another type (a real WMO code, channel_id as characters) and
+//   of another type (a real WMO code, a numeric channel_id) and
 //   NC_EINVALCOORDS for another shape (more than one WMO value, dimensions
-//   other than the listed ones or in another order).
+//   other than the listed ones or in another order). Each of these two
+//   refusals is followed by one reason line (LogReason) naming the file,
+//   what was expected and what the file holds.
 // The list stays untouched until the channel count is logged; a failure while
 // reading channel_id, channel or srf leaves the list head filled and every
 // channel entry reset; a failure to close leaves the list complete.
@@ -65,8 +69,8 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
 // moon_pix_num, pix_solid_ang, ovrsamp_fa, moon_pix_thld (each (chan)), and
 // the imagette of channel k of rad_obs_imgt and dc_obs_imgt, each one block,
 // whether the variable is (col, row, chan) or (row, col, chan) (each on its
-// own), stored in the record's orientation (stKALMO_OBS). Real quantities may be
-// of any numeric type, counts of any integer type whose values fit 32 bits.
+// own), stored in the record's orientation (stKALMO_OBS). Real quantities may
+// be of any numeric type, counts of any integer type whose values fit 32 bits.
 // dCal_Coef and iCal_Off are set to the fill values. Nothing is written to
 // the record before everything has been read.
 // Returns 1 after logging under "KALMO_INPUT_READ_OBS": "Problem in the
@@ -78,8 +82,9 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
 // oversamp_fa, moon_mask_thld, rad_obs and dc_obs; "Problem in closing of the
 // NetCDF file ") with the status: the library's (NC_ERANGE for a count beyond
 // 32 bits), NC_EBADTYPE for another type, NC_EINVALCOORDS for other
-// dimensions (for an imagette: any layout but the two above). The record is then as reset, except after a failure to close,
-// when it is filled.
+// dimensions (for an imagette: any layout but the two above), each of these
+// two followed by one reason line as for the SRF file. The record is then as
+// reset, except after a failure to close, when it is filled.
 int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
                          const std::string& pcSel_Chan, stKALMO_OBS* pstKALMO_OBS);
 
@@ -95,7 +100,8 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
 // sat_pos_ref) or "Problem in closing of the NetCDF file ", with the status:
 // the library's (NC_EEDGE for a sat_pos shorter than 3), NC_EBADTYPE for
 // another type, NC_EINVALCOORDS for another shape (a date of more than one
-// value). The record is then as reset, except after a failure to close.
+// value), each of these two followed by one reason line as for the SRF file.
+// The record is then as reset, except after a failure to close.
 int KALMO_INPUT_READ_ROLO_INPUTS(const std::string& pcNCDFImgt_Name,
                                  stROLO_INPUTS* pstROLO_INPUTS);
 

@@ -115,8 +115,9 @@ constexpr char kCloseFailed[] = "Problem in closing of the NetCDF file ";
 // What a variable or attribute must hold. Counts and codes must be stored as
 // integers (a stored 3.7 would otherwise be cut to 3 without notice), and the
 // library refuses a value beyond the buffer's range; real quantities accept
-// any numeric type, which the library converts into double.
-enum class Kind { kReal, kInteger, kText, kString };
+// any numeric type, which the library converts into double. Names are
+// characters, or either characters or netCDF-4 strings (kName).
+enum class Kind { kReal, kInteger, kText, kName };
 
 bool IsKind(nc_type type, Kind kind) {
   switch (type) {
@@ -126,12 +127,76 @@ bool IsKind(nc_type type, Kind kind) {
     case NC_FLOAT: case NC_DOUBLE:
       return kind == Kind::kReal;
     case NC_CHAR:
-      return kind == Kind::kText;
+      return kind == Kind::kText || kind == Kind::kName;
     case NC_STRING:
-      return kind == Kind::kString;
+      return kind == Kind::kName;
     default:  // user-defined types
       return false;
   }
+}
+
+// What an item of kind must be, for the reason line of a refusal.
+const char* Expected(Kind kind) {
+  switch (kind) {
+    case Kind::kReal: return "a numeric type";
+    case Kind::kInteger: return "an integer type";
+    case Kind::kText: return "char";
+    case Kind::kName: return "string or char";
+  }
+  return "";
+}
+
+// An open input file as its reader sees it: the handle, the path that reason
+// lines name, and why this program refused the item being read (empty when
+// only the library's status speaks).
+struct Input {
+  NcFile file;
+  std::string path;
+  std::string cause;
+  int id() const { return file.id(); }
+};
+
+// Records why the program refuses an item; returns the status shown for it.
+int Refuse(Input* in, int status, const std::string& cause) {
+  in->cause = cause;
+  return status;
+}
+
+// The CDL name of a type ("double", "int", "char", "string", ...).
+std::string TypeName(int ncid, nc_type type) {
+  char name[NC_MAX_NAME + 1] = {0};
+  if (nc_inq_type(ncid, type, name, nullptr) != NC_NOERR) return StrPrintf("%d", type);
+  return name;
+}
+
+// Refuses item name, of the given type, for not being of kind.
+int RefuseType(Input* in, const char* name, nc_type type, Kind kind) {
+  return Refuse(in, kWrongTypeStatus,
+                StrPrintf("%s is of type %s; expected %s", name,
+                          TypeName(in->id(), type).c_str(), Expected(kind)));
+}
+
+// Checked, followed by the reason line when the program itself refused the
+// item. True when the item was read.
+bool CheckedRead(const char* routine, Input* in, int status, const char* message) {
+  if (Checked(routine, status, message)) return true;
+  if (!in->cause.empty()) LogReason(routine, in->path, in->cause);
+  return false;
+}
+
+// The name of a dimension, "?" when it cannot be had.
+std::string DimName(int ncid, int dimid) {
+  char name[NC_MAX_NAME + 1] = {0};
+  return nc_inq_dimname(ncid, dimid, name) == NC_NOERR ? name : "?";
+}
+
+// "(a, b, c)": the names of the dimensions, in order.
+std::string DimNames(int ncid, const std::vector<int>& dimids) {
+  std::string names = "(";
+  for (size_t i = 0; i < dimids.size(); ++i) {
+    names += (i > 0 ? ", " : "") + DimName(ncid, dimids[i]);
+  }
+  return names + ")";
 }
 
 struct Dim {
@@ -149,18 +214,19 @@ int ReadDim(int ncid, const char* name, Dim* dim) {
 
 struct Var {
   int id = -1;
+  nc_type type = NC_NAT;
   std::vector<int> dimids;
 };
 
 // Look-up of a variable, with its type checked against kind.
-int FindVar(int ncid, const char* name, Kind kind, Var* var) {
+int FindVar(Input* in, const char* name, Kind kind, Var* var) {
+  const int ncid = in->id();
   int status = nc_inq_varid(ncid, name, &var->id);
   if (status != NC_NOERR) return status;
-  nc_type type = NC_NAT;
   int ndims = 0;
-  status = nc_inq_var(ncid, var->id, nullptr, &type, &ndims, nullptr, nullptr);
+  status = nc_inq_var(ncid, var->id, nullptr, &var->type, &ndims, nullptr, nullptr);
   if (status != NC_NOERR) return status;
-  if (!IsKind(type, kind)) return kWrongTypeStatus;
+  if (!IsKind(var->type, kind)) return RefuseType(in, name, var->type, kind);
   var->dimids.assign(static_cast<size_t>(ndims), -1);
   return ndims > 0 ? nc_inq_vardimid(ncid, var->id, var->dimids.data()) : NC_NOERR;
 }
@@ -193,25 +259,30 @@ int ReadBlock(int ncid, const Var& var, const size_t* start, const size_t* count
 // kind and exactly the dimensions dimids, so that start and count match its
 // rank and the block fits out.
 template <typename T>
-int ReadVar(int ncid, const char* name, Kind kind, std::initializer_list<int> dimids,
+int ReadVar(Input* in, const char* name, Kind kind, std::initializer_list<int> dimids,
             const size_t* start, const size_t* count, T* out) {
   Var var;
-  int status = FindVar(ncid, name, kind, &var);
+  const int status = FindVar(in, name, kind, &var);
   if (status != NC_NOERR) return status;
-  if (!std::equal(var.dimids.begin(), var.dimids.end(), dimids.begin(), dimids.end())) {
-    return kWrongShapeStatus;
+  const std::vector<int> expected(dimids);
+  if (var.dimids != expected) {
+    return Refuse(in, kWrongShapeStatus,
+                  StrPrintf("%s has dimensions %s; expected %s", name,
+                            DimNames(in->id(), var.dimids).c_str(),
+                            DimNames(in->id(), expected).c_str()));
   }
-  return ReadBlock(ncid, var, start, count, out);
+  return ReadBlock(in->id(), var, start, count, out);
 }
 
 // Opens cDirectory + name read-only, logging the failure.
 bool OpenInput(const char* routine, const char* cDirectory, const std::string& name,
-               NcFile* file) {
-  return Checked(routine, file->Open(cDirectory + name, NC_NOWRITE), kOpenFailed);
+               Input* in) {
+  in->path = cDirectory + name;
+  return CheckedRead(routine, in, in->file.Open(in->path, NC_NOWRITE), kOpenFailed);
 }
 
-bool CloseInput(const char* routine, NcFile* file) {
-  return Checked(routine, file->Close(), kCloseFailed);
+bool CloseInput(const char* routine, Input* in) {
+  return CheckedRead(routine, in, in->file.Close(), kCloseFailed);
 }
 
 // The text of a character slot: up to its first NUL byte, at most size bytes.
@@ -263,13 +334,17 @@ bool CutSatInstr(const std::string& name, std::string* pcSat, std::string* pcIns
 
 // A WMO code: one integer value, read as 64 bits in both builds so that the
 // code text is the same whatever the width of long.
-int ReadWmoCode(int ncid, const char* name, long long* code) {
+int ReadWmoCode(Input* in, const char* name, long long* code) {
+  const int ncid = in->id();
   nc_type type = NC_NAT;
   size_t len = 0;
   const int status = nc_inq_att(ncid, NC_GLOBAL, name, &type, &len);
   if (status != NC_NOERR) return status;
-  if (!IsKind(type, Kind::kInteger)) return kWrongTypeStatus;
-  if (len != 1) return kWrongShapeStatus;
+  if (!IsKind(type, Kind::kInteger)) return RefuseType(in, name, type, Kind::kInteger);
+  if (len != 1) {
+    return Refuse(in, kWrongShapeStatus,
+                  StrPrintf("%s holds %zu values; expected one", name, len));
+  }
   return nc_get_att_longlong(ncid, NC_GLOBAL, name, code);
 }
 
@@ -300,6 +375,43 @@ class NcStrings {
  private:
   std::vector<char*> texts_;
 };
+
+// The N channel names of channel_id: a netCDF-4 string variable (channel),
+// or characters (channel, <any length dimension>) as community tools write
+// them, each name up to its first NUL or the end of its slot.
+int ReadChannelIds(Input* in, const Dim& channel, std::vector<std::string>* ids) {
+  const int ncid = in->id();
+  Var var;
+  int status = FindVar(in, "channel_id", Kind::kName, &var);
+  if (status != NC_NOERR) return status;
+  const auto refuse_shape = [&](const char* expected) {
+    return Refuse(in, kWrongShapeStatus,
+                  StrPrintf("channel_id has dimensions %s; expected %s",
+                            DimNames(ncid, var.dimids).c_str(), expected));
+  };
+  const size_t start[2] = {0, 0};
+  const size_t N = channel.len;
+  if (var.type == NC_STRING) {
+    if (var.dimids != std::vector<int>{channel.id}) return refuse_shape("(channel) for strings");
+    NcStrings texts(N);
+    status = ReadBlock(ncid, var, start, &N, texts.data());
+    for (size_t c = 0; c < N && status == NC_NOERR; ++c) ids->push_back(texts.at(c));
+    return status;
+  }
+  if (var.dimids.size() != 2 || var.dimids[0] != channel.id) {
+    return refuse_shape("(channel, <length>) for characters");
+  }
+  size_t slot = 0;
+  status = nc_inq_dimlen(ncid, var.dimids[1], &slot);
+  if (status != NC_NOERR) return status;
+  const size_t count[2] = {N, slot};
+  std::vector<char> chars(N * slot);
+  status = ReadBlock(ncid, var, start, count, chars.data());
+  for (size_t c = 0; c < N && status == NC_NOERR; ++c) {
+    ids->push_back(SlotText(chars.data() + c * slot, slot));
+  }
+  return status;
+}
 
 // ---- Lunar observation file ----
 
@@ -349,23 +461,38 @@ struct ImgtDims {
   size_t k;  // matched channel index
 };
 
+// Look-up of an imagette variable, of kind, stored (col, row, chan) or, then
+// *rows_first, (row, col, chan); any other layout is refused.
+int FindImagette(Input* in, const char* name, Kind kind, const ImgtDims& dims, Var* var,
+                 bool* rows_first) {
+  const int status = FindVar(in, name, kind, var);
+  if (status != NC_NOERR) return status;
+  const std::vector<int> col_first = {dims.col.id, dims.row.id, dims.chan.id};
+  const std::vector<int> row_first = {dims.row.id, dims.col.id, dims.chan.id};
+  *rows_first = var->dimids == row_first;
+  if (*rows_first || var->dimids == col_first) return NC_NOERR;
+  const int ncid = in->id();
+  return Refuse(in, kWrongShapeStatus,
+                StrPrintf("%s has dimensions %s; expected %s or %s", name,
+                          DimNames(ncid, var->dimids).c_str(), DimNames(ncid, col_first).c_str(),
+                          DimNames(ncid, row_first).c_str()));
+}
+
 // Reads channel k of an imagette variable into out (col.len x row.len values)
 // in the record's orientation (ImgtIndex). Operators store imagettes
 // (row, col, chan) as well as (col, row, chan); each variable is recognised
 // by its dimension names, read as one block and, when rows come first,
 // rearranged in memory. Any other layout is refused.
 template <typename T>
-int ReadImagette(int ncid, const char* name, Kind kind, const ImgtDims& dims,
+int ReadImagette(Input* in, const char* name, Kind kind, const ImgtDims& dims,
                  std::vector<T>* out) {
+  const int ncid = in->id();
   Var var;
-  const int status = FindVar(ncid, name, kind, &var);
+  bool rows_first = false;
+  const int status = FindImagette(in, name, kind, dims, &var, &rows_first);
   if (status != NC_NOERR) return status;
-  const std::vector<int> col_first = {dims.col.id, dims.row.id, dims.chan.id};
-  const std::vector<int> row_first = {dims.row.id, dims.col.id, dims.chan.id};
   const size_t cols = dims.col.len;
   const size_t rows = dims.row.len;
-  const bool rows_first = var.dimids == row_first;
-  if (!rows_first && var.dimids != col_first) return kWrongShapeStatus;
   const size_t start[3] = {0, 0, dims.k};
   const size_t count[3] = {rows_first ? rows : cols, rows_first ? cols : rows, 1};
   if (!rows_first) return ReadBlock(ncid, var, start, count, out->data());
@@ -391,15 +518,21 @@ size_t ChannelSlot(const std::vector<char>& names, size_t C, size_t L,
 // The observation time: one value, from a scalar or from a variable whose
 // every dimension has length 1. More values than one are refused rather than
 // one of them picked.
-int ReadSingleValue(int ncid, const char* name, double* value) {
+int ReadSingleValue(Input* in, const char* name, double* value) {
+  const int ncid = in->id();
   Var var;
-  int status = FindVar(ncid, name, Kind::kReal, &var);
+  int status = FindVar(in, name, Kind::kReal, &var);
+  if (status != NC_NOERR) return status;
   for (int dimid : var.dimids) {
     size_t len = 0;
-    if (status == NC_NOERR) status = nc_inq_dimlen(ncid, dimid, &len);
-    if (status == NC_NOERR && len != 1) status = kWrongShapeStatus;
+    status = nc_inq_dimlen(ncid, dimid, &len);
+    if (status != NC_NOERR) return status;
+    if (len != 1) {
+      return Refuse(in, kWrongShapeStatus,
+                    StrPrintf("%s has %zu values along %s; expected a single value", name, len,
+                              DimName(ncid, dimid).c_str()));
+    }
   }
-  if (status != NC_NOERR) return status;
   const std::vector<size_t> start(std::max<size_t>(var.dimids.size(), 1), 0);
   const std::vector<size_t> count(start.size(), 1);
   return ReadBlock(ncid, var, start.data(), count.data(), value);
@@ -407,14 +540,18 @@ int ReadSingleValue(int ncid, const char* name, double* value) {
 
 // The first three elements of a one-dimensional variable; a shorter one is
 // refused by the library (start + count beyond the dimension).
-int ReadFirstThree(int ncid, const char* name, double xyz[3]) {
+int ReadFirstThree(Input* in, const char* name, double xyz[3]) {
   Var var;
-  const int status = FindVar(ncid, name, Kind::kReal, &var);
+  const int status = FindVar(in, name, Kind::kReal, &var);
   if (status != NC_NOERR) return status;
-  if (var.dimids.size() != 1) return kWrongShapeStatus;
+  if (var.dimids.size() != 1) {
+    return Refuse(in, kWrongShapeStatus,
+                  StrPrintf("%s has dimensions %s; expected one dimension", name,
+                            DimNames(in->id(), var.dimids).c_str()));
+  }
   const size_t start = 0;
   const size_t count = 3;
-  return ReadBlock(ncid, var, &start, &count, xyz);
+  return ReadBlock(in->id(), var, &start, &count, xyz);
 }
 
 }  // namespace
@@ -429,21 +566,21 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kSrfNameNotCut + pcNCDFSRF_Name);
     return 1;
   }
-  NcFile file;
-  if (!OpenInput(cRoutine_Call, cDirectory_KALMO_SRF, pcNCDFSRF_Name, &file)) return 1;
-  const int ncid = file.id();
+  Input in;
+  if (!OpenInput(cRoutine_Call, cDirectory_KALMO_SRF, pcNCDFSRF_Name, &in)) return 1;
+  const int ncid = in.id();
 
   long long lWMO_Sat_Code = 0;
   long long lWMO_Sat_Instr_Code = 0;
   Dim channel;
   Dim sample;
-  if (!Checked(cRoutine_Call, ReadWmoCode(ncid, "wmo_satellite_code", &lWMO_Sat_Code),
-               kSatCodeFailed) ||
-      !Checked(cRoutine_Call,
-               ReadWmoCode(ncid, "wmo_satellite_instrument_code", &lWMO_Sat_Instr_Code),
-               kInstrCodeFailed) ||
-      !Checked(cRoutine_Call, ReadDim(ncid, "channel", &channel), kChannelDimFailed) ||
-      !Checked(cRoutine_Call, ReadDim(ncid, "sample", &sample), kSampleDimFailed)) {
+  if (!CheckedRead(cRoutine_Call, &in, ReadWmoCode(&in, "wmo_satellite_code", &lWMO_Sat_Code),
+                   kSatCodeFailed) ||
+      !CheckedRead(cRoutine_Call, &in,
+                   ReadWmoCode(&in, "wmo_satellite_instrument_code", &lWMO_Sat_Instr_Code),
+                   kInstrCodeFailed) ||
+      !CheckedRead(cRoutine_Call, &in, ReadDim(ncid, "channel", &channel), kChannelDimFailed) ||
+      !CheckedRead(cRoutine_Call, &in, ReadDim(ncid, "sample", &sample), kSampleDimFailed)) {
     return 1;
   }
   const size_t N = channel.len;
@@ -453,10 +590,10 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
   const size_t start[2] = {0, 0};
   const size_t count[2] = {S, N};
   std::vector<double> wavelength(S * N);
-  if (!Checked(cRoutine_Call,
-               ReadVar(ncid, "wavelength", Kind::kReal, {sample.id, channel.id}, start,
-                       count, wavelength.data()),
-               kWavelengthFailed)) {
+  if (!CheckedRead(cRoutine_Call, &in,
+                   ReadVar(&in, "wavelength", Kind::kReal, {sample.id, channel.id}, start,
+                           count, wavelength.data()),
+                   kWavelengthFailed)) {
     return 1;
   }
 
@@ -486,21 +623,19 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
 
   // Reading pass: names, central wavelengths and responses of every channel
   // in one call each, then the selected channels packed in file order.
-  NcStrings channel_id(N);
+  std::vector<std::string> channel_id;
   std::vector<double> central(N);
   std::vector<double> srf(S * N);
-  if (!Checked(cRoutine_Call,
-               ReadVar(ncid, "channel_id", Kind::kString, {channel.id}, start, &N,
-                       channel_id.data()),
-               kChannelIdFailed) ||
-      !Checked(cRoutine_Call,
-               ReadVar(ncid, "channel", Kind::kReal, {channel.id}, start, &N,
-                       central.data()),
-               kChannelVarFailed) ||
-      !Checked(cRoutine_Call,
-               ReadVar(ncid, "srf", Kind::kReal, {sample.id, channel.id}, start, count,
-                       srf.data()),
-               kSrfFailed)) {
+  if (!CheckedRead(cRoutine_Call, &in, ReadChannelIds(&in, channel, &channel_id),
+                   kChannelIdFailed) ||
+      !CheckedRead(cRoutine_Call, &in,
+                   ReadVar(&in, "channel", Kind::kReal, {channel.id}, start, &N,
+                           central.data()),
+                   kChannelVarFailed) ||
+      !CheckedRead(cRoutine_Call, &in,
+                   ReadVar(&in, "srf", Kind::kReal, {sample.id, channel.id}, start, count,
+                           srf.data()),
+                   kSrfFailed)) {
     return 1;
   }
   size_t iProg_in_st = 0;
@@ -508,7 +643,7 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
     const int n = iChans_Lambda_Num[c];
     if (n == 0) continue;
     stChannel& chan = pstList_Chans->ppstChannel[iProg_in_st++];
-    chan.pcChan_Name = channel_id.at(c);
+    chan.pcChan_Name = channel_id[c];
     chan.dChan_Lambda = central[c];
     chan.iChan_Lambda_Num = n;
     for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
@@ -516,25 +651,25 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
       chan.pdChan_SRF.push_back(srf[i * N + c]);
     }
   }
-  return CloseInput(cRoutine_Call, &file) ? 0 : 1;
+  return CloseInput(cRoutine_Call, &in) ? 0 : 1;
 }
 
 int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
                          const std::string& pcSel_Chan, stKALMO_OBS* pstKALMO_OBS) {
   const char cRoutine_Call[] = "KALMO_INPUT_READ_OBS";
-  NcFile file;
-  if (!OpenInput(cRoutine_Call, cDirectory_KALMO_data, pcNCDFImgt_Name, &file)) return 1;
-  const int ncid = file.id();
+  Input in;
+  if (!OpenInput(cRoutine_Call, cDirectory_KALMO_data, pcNCDFImgt_Name, &in)) return 1;
+  const int ncid = in.id();
 
   Dim chan_strlen;
   Dim chan;
   Dim col;
   Dim row;
-  if (!Checked(cRoutine_Call, ReadDim(ncid, "chan_strlen", &chan_strlen),
-               kChanStrlenDimFailed) ||
-      !Checked(cRoutine_Call, ReadDim(ncid, "chan", &chan), kChanDimFailed) ||
-      !Checked(cRoutine_Call, ReadDim(ncid, "col", &col), kColDimFailed) ||
-      !Checked(cRoutine_Call, ReadDim(ncid, "row", &row), kRowDimFailed)) {
+  if (!CheckedRead(cRoutine_Call, &in, ReadDim(ncid, "chan_strlen", &chan_strlen),
+                   kChanStrlenDimFailed) ||
+      !CheckedRead(cRoutine_Call, &in, ReadDim(ncid, "chan", &chan), kChanDimFailed) ||
+      !CheckedRead(cRoutine_Call, &in, ReadDim(ncid, "col", &col), kColDimFailed) ||
+      !CheckedRead(cRoutine_Call, &in, ReadDim(ncid, "row", &row), kRowDimFailed)) {
     return 1;
   }
   const size_t L = chan_strlen.len;
@@ -542,10 +677,10 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
   const size_t names_start[2] = {0, 0};
   const size_t names_count[2] = {C, L};
   std::vector<char> names(C * L);
-  if (!Checked(cRoutine_Call,
-               ReadVar(ncid, "channel_name", Kind::kText, {chan.id, chan_strlen.id},
-                       names_start, names_count, names.data()),
-               kChannelNameFailed)) {
+  if (!CheckedRead(cRoutine_Call, &in,
+                   ReadVar(&in, "channel_name", Kind::kText, {chan.id, chan_strlen.id},
+                           names_start, names_count, names.data()),
+                   kChannelNameFailed)) {
     return 1;
   }
   const size_t k = ChannelSlot(names, C, L, pcSel_Chan);
@@ -565,8 +700,8 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
   int moon_pix_thld = i_FillValue;
   const size_t one = 1;
   auto read_at_k = [&](const char* name, Kind kind, auto* value, const char* message) {
-    return Checked(cRoutine_Call, ReadVar(ncid, name, kind, {chan.id}, &k, &one, value),
-                   message);
+    return CheckedRead(cRoutine_Call, &in, ReadVar(&in, name, kind, {chan.id}, &k, &one, value),
+                       message);
   };
   if (!read_at_k("irr_obs", Kind::kReal, &irr_obs, kIrrObsFailed) ||
       !read_at_k("dc_obs", Kind::kInteger, &dc_obs, kDcObsFailed) ||
@@ -581,10 +716,12 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
   const ImgtDims dims = {col, row, chan, k};
   std::vector<double> rad_obs_imgt(col.len * row.len);
   std::vector<int> dc_obs_imgt(col.len * row.len);
-  if (!Checked(cRoutine_Call, ReadImagette(ncid, "rad_obs_imgt", Kind::kReal, dims, &rad_obs_imgt),
-               kRadImgtFailed) ||
-      !Checked(cRoutine_Call, ReadImagette(ncid, "dc_obs_imgt", Kind::kInteger, dims, &dc_obs_imgt),
-               kDcImgtFailed)) {
+  if (!CheckedRead(cRoutine_Call, &in,
+                   ReadImagette(&in, "rad_obs_imgt", Kind::kReal, dims, &rad_obs_imgt),
+                   kRadImgtFailed) ||
+      !CheckedRead(cRoutine_Call, &in,
+                   ReadImagette(&in, "dc_obs_imgt", Kind::kInteger, dims, &dc_obs_imgt),
+                   kDcImgtFailed)) {
     return 1;
   }
 
@@ -601,31 +738,31 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
   pstKALMO_OBS->iCols = static_cast<int>(col.len);
   pstKALMO_OBS->iRows = static_cast<int>(row.len);
   pstKALMO_OBS->iThld_DC = moon_pix_thld;
-  return CloseInput(cRoutine_Call, &file) ? 0 : 1;
+  return CloseInput(cRoutine_Call, &in) ? 0 : 1;
 }
 
 int KALMO_INPUT_READ_ROLO_INPUTS(const std::string& pcNCDFImgt_Name,
                                  stROLO_INPUTS* pstROLO_INPUTS) {
   const char cRoutine_Call[] = "KALMO_INPUT_READ_ROLO_INPUTS";
-  NcFile file;
-  if (!OpenInput(cRoutine_Call, cDirectory_KALMO_data, pcNCDFImgt_Name, &file)) return 1;
-  const int ncid = file.id();
+  Input in;
+  if (!OpenInput(cRoutine_Call, cDirectory_KALMO_data, pcNCDFImgt_Name, &in)) return 1;
+  const int ncid = in.id();
 
   double epoch_time = d_FillValue;
   double sat_pos[3] = {d_FillValue, d_FillValue, d_FillValue};
   Dim sat_ref_strlen;
-  if (!Checked(cRoutine_Call, ReadSingleValue(ncid, "date", &epoch_time), kDateFailed) ||
-      !Checked(cRoutine_Call, ReadFirstThree(ncid, "sat_pos", sat_pos), kSatPosFailed) ||
-      !Checked(cRoutine_Call, ReadDim(ncid, "sat_ref_strlen", &sat_ref_strlen),
-               kSatRefDimFailed)) {
+  if (!CheckedRead(cRoutine_Call, &in, ReadSingleValue(&in, "date", &epoch_time), kDateFailed) ||
+      !CheckedRead(cRoutine_Call, &in, ReadFirstThree(&in, "sat_pos", sat_pos), kSatPosFailed) ||
+      !CheckedRead(cRoutine_Call, &in, ReadDim(ncid, "sat_ref_strlen", &sat_ref_strlen),
+                   kSatRefDimFailed)) {
     return 1;
   }
   const size_t start = 0;
   std::vector<char> sat_pos_ref(sat_ref_strlen.len);
-  if (!Checked(cRoutine_Call,
-               ReadVar(ncid, "sat_pos_ref", Kind::kText, {sat_ref_strlen.id}, &start,
-                       &sat_ref_strlen.len, sat_pos_ref.data()),
-               kSatPosRefFailed)) {
+  if (!CheckedRead(cRoutine_Call, &in,
+                   ReadVar(&in, "sat_pos_ref", Kind::kText, {sat_ref_strlen.id}, &start,
+                           &sat_ref_strlen.len, sat_pos_ref.data()),
+                   kSatPosRefFailed)) {
     return 1;
   }
 
@@ -634,7 +771,7 @@ int KALMO_INPUT_READ_ROLO_INPUTS(const std::string& pcNCDFImgt_Name,
   pstROLO_INPUTS->dY_Sat = sat_pos[1];
   pstROLO_INPUTS->dZ_Sat = sat_pos[2];
   pstROLO_INPUTS->pcRef_Frame = SlotText(sat_pos_ref.data(), sat_pos_ref.size());
-  return CloseInput(cRoutine_Call, &file) ? 0 : 1;
+  return CloseInput(cRoutine_Call, &in) ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -670,36 +807,33 @@ bool BoundedProduct(std::initializer_list<size_t> lengths, size_t* product) {
 // A (chan) variable read whole: the same look-up, type and shape checks as
 // the per-pair read of one of its elements.
 template <typename T>
-bool ReadPerChannel(int ncid, const char* name, Kind kind, const Dim& chan,
+bool ReadPerChannel(Input* in, const char* name, Kind kind, const Dim& chan,
                     std::vector<T>* values) {
   const size_t start = 0;
   values->resize(chan.len);
-  return ReadVar(ncid, name, kind, {chan.id}, &start, &chan.len, values->data()) == NC_NOERR;
+  return ReadVar(in, name, kind, {chan.id}, &start, &chan.len, values->data()) == NC_NOERR;
 }
 
 // Every channel of an imagette variable as one block, in the file's order,
 // which ReadImagette accepts: (col, row, chan), or (row, col, chan) and then
 // *rows_first.
 template <typename T>
-int ReadWholeImagette(int ncid, const char* name, Kind kind, const ImgtDims& dims,
+int ReadWholeImagette(Input* in, const char* name, Kind kind, const ImgtDims& dims,
                       std::vector<T>* out, bool* rows_first) {
   Var var;
-  const int status = FindVar(ncid, name, kind, &var);
+  const int status = FindImagette(in, name, kind, dims, &var, rows_first);
   if (status != NC_NOERR) return status;
-  const std::vector<int> col_first = {dims.col.id, dims.row.id, dims.chan.id};
-  const std::vector<int> row_first = {dims.row.id, dims.col.id, dims.chan.id};
-  *rows_first = var.dimids == row_first;
-  if (!*rows_first && var.dimids != col_first) return kWrongShapeStatus;
   const size_t start[3] = {0, 0, 0};
   const size_t count[3] = {*rows_first ? dims.row.len : dims.col.len,
                            *rows_first ? dims.col.len : dims.row.len, dims.chan.len};
-  return ReadBlock(ncid, var, start, count, out->data());
+  return ReadBlock(in->id(), var, start, count, out->data());
 }
 
 // Everything of KALMO_INPUT_READ_OBS and KALMO_INPUT_READ_ROLO_INPUTS, for
 // every channel of the list, from the open file; false at the first item that
 // either reader would refuse or that the one read does not take.
-bool ReadWholeObservation(int ncid, const stList_Chans& chans, ObsFileContent* content) {
+bool ReadWholeObservation(Input* in, const stList_Chans& chans, ObsFileContent* content) {
+  const int ncid = in->id();
   Dim chan_strlen;
   Dim chan;
   Dim col;
@@ -719,7 +853,7 @@ bool ReadWholeObservation(int ncid, const stList_Chans& chans, ObsFileContent* c
   const size_t names_start[2] = {0, 0};
   const size_t names_count[2] = {C, L};
   std::vector<char> names(names_size);
-  if (ReadVar(ncid, "channel_name", Kind::kText, {chan.id, chan_strlen.id}, names_start,
+  if (ReadVar(in, "channel_name", Kind::kText, {chan.id, chan_strlen.id}, names_start,
               names_count, names.data()) != NC_NOERR) {
     return false;
   }
@@ -728,22 +862,22 @@ bool ReadWholeObservation(int ncid, const stList_Chans& chans, ObsFileContent* c
     content->slots.push_back(ChannelSlot(names, C, L, channel.pcChan_Name));
     if (content->slots.back() == C) return false;
   }
-  if (!ReadPerChannel(ncid, "irr_obs", Kind::kReal, chan, &content->irr_obs) ||
-      !ReadPerChannel(ncid, "dc_obs", Kind::kInteger, chan, &content->dc_obs) ||
-      !ReadPerChannel(ncid, "dc_obs_offset", Kind::kReal, chan, &content->dc_obs_offset) ||
-      !ReadPerChannel(ncid, "moon_pix_num", Kind::kInteger, chan, &content->moon_pix_num) ||
-      !ReadPerChannel(ncid, "pix_solid_ang", Kind::kReal, chan, &content->pix_solid_ang) ||
-      !ReadPerChannel(ncid, "ovrsamp_fa", Kind::kReal, chan, &content->ovrsamp_fa) ||
-      !ReadPerChannel(ncid, "moon_pix_thld", Kind::kInteger, chan, &content->moon_pix_thld)) {
+  if (!ReadPerChannel(in, "irr_obs", Kind::kReal, chan, &content->irr_obs) ||
+      !ReadPerChannel(in, "dc_obs", Kind::kInteger, chan, &content->dc_obs) ||
+      !ReadPerChannel(in, "dc_obs_offset", Kind::kReal, chan, &content->dc_obs_offset) ||
+      !ReadPerChannel(in, "moon_pix_num", Kind::kInteger, chan, &content->moon_pix_num) ||
+      !ReadPerChannel(in, "pix_solid_ang", Kind::kReal, chan, &content->pix_solid_ang) ||
+      !ReadPerChannel(in, "ovrsamp_fa", Kind::kReal, chan, &content->ovrsamp_fa) ||
+      !ReadPerChannel(in, "moon_pix_thld", Kind::kInteger, chan, &content->moon_pix_thld)) {
     return false;
   }
   // Both imagette variables whole, every channel interleaved as in the file.
   const ImgtDims dims = {col, row, chan, 0};
   content->rad_obs_imgt.resize(imgt_size);
   content->dc_obs_imgt.resize(imgt_size);
-  if (ReadWholeImagette(ncid, "rad_obs_imgt", Kind::kReal, dims, &content->rad_obs_imgt,
+  if (ReadWholeImagette(in, "rad_obs_imgt", Kind::kReal, dims, &content->rad_obs_imgt,
                         &content->rad_rows_first) != NC_NOERR ||
-      ReadWholeImagette(ncid, "dc_obs_imgt", Kind::kInteger, dims, &content->dc_obs_imgt,
+      ReadWholeImagette(in, "dc_obs_imgt", Kind::kInteger, dims, &content->dc_obs_imgt,
                         &content->dc_rows_first) != NC_NOERR) {
     return false;
   }
@@ -755,15 +889,15 @@ bool ReadWholeObservation(int ncid, const stList_Chans& chans, ObsFileContent* c
   KALMO_INIT_STRUCT_ROLO_INPUTS(&rolo);
   double sat_pos[3] = {d_FillValue, d_FillValue, d_FillValue};
   Dim sat_ref_strlen;
-  if (ReadSingleValue(ncid, "date", &rolo.dEpoch_Time) != NC_NOERR ||
-      ReadFirstThree(ncid, "sat_pos", sat_pos) != NC_NOERR ||
+  if (ReadSingleValue(in, "date", &rolo.dEpoch_Time) != NC_NOERR ||
+      ReadFirstThree(in, "sat_pos", sat_pos) != NC_NOERR ||
       ReadDim(ncid, "sat_ref_strlen", &sat_ref_strlen) != NC_NOERR ||
       sat_ref_strlen.len > kMaxRefFrameLength) {
     return false;
   }
   const size_t start = 0;
   std::vector<char> sat_pos_ref(sat_ref_strlen.len);
-  if (ReadVar(ncid, "sat_pos_ref", Kind::kText, {sat_ref_strlen.id}, &start,
+  if (ReadVar(in, "sat_pos_ref", Kind::kText, {sat_ref_strlen.id}, &start,
               &sat_ref_strlen.len, sat_pos_ref.data()) != NC_NOERR) {
     return false;
   }
@@ -796,16 +930,17 @@ void Deinterleave(const std::vector<T>& block, const ObsFileContent& content, bo
 
 bool ReadObsFileOnce(const std::string& pcNCDFImgt_Name, const stList_Chans& chans,
                      ObsFileContent* content) {
-  const std::string path = StrPrintf("%s%s", cDirectory_KALMO_data, pcNCDFImgt_Name.c_str());
-  NcFile file;
-  if (file.Open(path, NC_NOWRITE, kReadOnceBuffer) != NC_NOERR) return false;
+  // Nothing is logged here: a refusal's reason is the per-pair readers' to log.
+  Input in;
+  in.path = cDirectory_KALMO_data + pcNCDFImgt_Name;
+  if (in.file.Open(in.path, NC_NOWRITE, kReadOnceBuffer) != NC_NOERR) return false;
   bool read = false;
   try {
-    read = ReadWholeObservation(file.id(), chans, content);
+    read = ReadWholeObservation(&in, chans, content);
   } catch (const std::bad_alloc&) {
     read = false;  // the per-pair readers take the file, one imagette at a time
   }
-  return file.Close() == NC_NOERR && read;
+  return in.file.Close() == NC_NOERR && read;
 }
 
 void TakeChannelObs(const ObsFileContent& content, std::vector<stKALMO_OBS>* records) {

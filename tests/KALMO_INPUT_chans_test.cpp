@@ -37,11 +37,13 @@ struct ReadResult {
   stList_Chans list;
 };
 
-// Writes the base SRF fixture with the edits as ./SRFs/<name> and reads it.
-ReadResult ReadSrf(const std::vector<Edit>& edits, const std::string& name = kSrfName) {
+// Writes the base SRF fixture with the edits as ./SRFs/<name> in the given
+// format and reads it.
+ReadResult ReadSrf(const std::vector<Edit>& edits, const std::string& name = kSrfName,
+                   const std::string& kind = "nc4") {
   ReadResult result;
   result.status = ReadGenerated(
-      {"srf_base.cdl", edits, "SRFs/" + name, "nc4"}, KALMO_INIT_STRUCT_LIST_CHANS,
+      {"srf_base.cdl", edits, "SRFs/" + name, kind}, KALMO_INIT_STRUCT_LIST_CHANS,
       [&](stList_Chans* list) { return KALMO_INPUT_READ_CHANS(name, list); }, &result.list,
       &result.log);
   return result;
@@ -81,6 +83,45 @@ TEST(ReadChans, SelectsInRangeChannelsPackedInFileOrder) {
   ExpectChannel(r.list.ppstChannel[1], "B3", 0.55, {0.5, 0.6}, {0.13, 0.23});
   ExpectChannel(r.list.ppstChannel[2], "B5", 1.4, {0.3, 1.0, 2.5}, {0.15, 0.25, 0.35});
 }
+
+// ---- channel_id as netCDF-4 strings or as characters ----
+
+struct ChannelIdCase {
+  std::string name;
+  std::vector<Edit> edits;
+  std::string kind;  // file format
+};
+
+// channel_id as a character array of slots of the given length.
+std::vector<Edit> CharacterIds(const std::string& slot) {
+  return {{"  sample = 4 ;", "  sample = 4 ;\n  id_len = " + slot + " ;"},
+          {"string channel_id(channel)", "char channel_id(channel, id_len)"}};
+}
+
+const ChannelIdCase kChannelIdCases[] = {
+    {"StringsNetCdf4", {}, "nc4"},
+    {"CharactersNulPaddedNetCdf4", CharacterIds("6"), "nc4"},
+    {"CharactersNulPaddedClassic", CharacterIds("6"), "classic"},
+    // Names of two characters fill their slots: no NUL ends them.
+    {"CharactersFillingTheirSlotsClassic", CharacterIds("2"), "classic"},
+};
+
+class ChannelId : public testing::TestWithParam<ChannelIdCase> {};
+
+TEST_P(ChannelId, GivesTheSameChannelList) {
+  const ChannelIdCase& c = GetParam();
+  ScopedWorkDir work;
+  const ReadResult r = ReadSrf(c.edits, kSrfName, c.kind);
+  ASSERT_EQ(r.status, 0) << r.log;
+  EXPECT_EQ(r.log, LogLine(kRoutine, "Total number of channels to calibrate:  3"));
+  ASSERT_EQ(r.list.ppstChannel.size(), 3u);
+  ExpectChannel(r.list.ppstChannel[0], "B1", 0.475, {0.40, 0.45, 0.50, 0.55},
+                {0.11, 0.21, 0.31, 0.41});
+  ExpectChannel(r.list.ppstChannel[1], "B3", 0.55, {0.5, 0.6}, {0.13, 0.23});
+  ExpectChannel(r.list.ppstChannel[2], "B5", 1.4, {0.3, 1.0, 2.5}, {0.15, 0.25, 0.35});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelId, testing::ValuesIn(kChannelIdCases), CaseName());
 
 TEST(ReadChans, WmoCodesBeyond32BitsAreShownWhole) {
   ScopedWorkDir work;
@@ -188,6 +229,7 @@ struct FailureCase {
   std::string message;  // the log message, without status code
   int code;             // netCDF status shown, or 0 for a plain log line
   bool head_filled;     // the list head was filled before the failure
+  std::string reason = "";  // cause of the reason line; empty: none
 };
 
 const char kSatCode[] =
@@ -200,12 +242,14 @@ const char kNoChannel[] = "Cannot find channels to calibrate\n";
 
 const FailureCase kFailureCases[] = {
     {"SatCodeMissing", {{":wmo_satellite_code = 55 ;", ""}}, kSatCode, NC_ENOTATT, false},
-    {"SatCodeText", {{"code = 55", "code = \"55\""}}, kSatCode, NC_EBADTYPE, false},
+    {"SatCodeText", {{"code = 55", "code = \"55\""}}, kSatCode, NC_EBADTYPE, false,
+     "wmo_satellite_code is of type char; expected an integer type"},
     {"SatCodeOutOfRange", {{"code = 55", "code = 18446744073709551615ULL"}}, kSatCode,
      NC_ERANGE, false},
     {"InstrCodeTwoValues", {{"code = 207", "code = 207, 208"}}, kInstrCode, NC_EINVALCOORDS,
-     false},
-    {"InstrCodeReal", {{"code = 207", "code = 207.0"}}, kInstrCode, NC_EBADTYPE, false},
+     false, "wmo_satellite_instrument_code holds 2 values; expected one"},
+    {"InstrCodeReal", {{"code = 207", "code = 207.0"}}, kInstrCode, NC_EBADTYPE, false,
+     "wmo_satellite_instrument_code is of type double; expected an integer type"},
     {"ChannelDimensionMissing",
      {{"channel = 5 ;", "chan = 5 ;"}, {"channel)", "chan)"}},
      "Problem in the reading of the dimension channel from the NetCDF file ", NC_EBADDIM, false},
@@ -214,14 +258,15 @@ const FailureCase kFailureCases[] = {
      "Problem in the reading of the dimension sample from the NetCDF file ", NC_EBADDIM, false},
     {"WavelengthMissing", {{"wavelength", "lambda"}}, kWavelength, NC_ENOTVAR, false},
     {"WavelengthTransposed", {{"wavelength(sample, channel)", "wavelength(channel, sample)"}},
-     kWavelength, NC_EINVALCOORDS, false},
+     kWavelength, NC_EINVALCOORDS, false,
+     "wavelength has dimensions (channel, sample); expected (sample, channel)"},
     {"WavelengthText",
      {{"double wavelength(sample, channel)", "string wavelength(sample, channel)"},
       {"0.40, 0.2999, 0.5, 2.3, 0.3,", "\"\", \"\", \"\", \"\", \"\","},
       {"0.45, 0.5, 0.6, 2.4, 1.0,", "\"\", \"\", \"\", \"\", \"\","},
       {"0.50, 0.6, 0.0, 2.5, 2.5,", "\"\", \"\", \"\", \"\", \"\","},
       {"0.55, 0.7, 0.7, 2.5001, -999.0", "\"\", \"\", \"\", \"\", \"\""}},
-     kWavelength, NC_EBADTYPE, false},
+     kWavelength, NC_EBADTYPE, false, "wavelength is of type string; expected a numeric type"},
     {"EveryChannelOutOfRange",
      {{"0.40, 0.2999", "0.29, 0.2999"}, {"2.5, 2.5,", "2.5, 2.6,"}, {"0.5, 2.3,", "-1.0, 2.3,"}},
      kNoChannel, 0, false},
@@ -237,17 +282,30 @@ const FailureCase kFailureCases[] = {
     {"ChannelIdMissing", {{"channel_id", "channel_name"}},
      "Problem in the reading of the variable channel_id from the NetCDF file ", NC_ENOTVAR,
      true},
-    {"ChannelIdCharacters",
-     {{"  sample = 4 ;", "  sample = 4 ;\n  id_len = 2 ;"},
-      {"string channel_id(channel)", "char channel_id(channel, id_len)"}},
+    {"ChannelIdNumeric",
+     {{"string channel_id(", "int channel_id("},
+      {"\"B1\", \"B2\", \"B3\", \"B4\", \"B5\"", "1, 2, 3, 4, 5"}},
      "Problem in the reading of the variable channel_id from the NetCDF file ", NC_EBADTYPE,
-     true},
+     true, "channel_id is of type int; expected string or char"},
+    {"ChannelIdCharactersTransposed",
+     {{"  sample = 4 ;", "  sample = 4 ;\n  id_len = 2 ;"},
+      {"string channel_id(channel)", "char channel_id(id_len, channel)"},
+      {"\"B1\", \"B2\", \"B3\", \"B4\", \"B5\"", "\"BBBBB\", \"12345\""}},
+     "Problem in the reading of the variable channel_id from the NetCDF file ",
+     NC_EINVALCOORDS, true,
+     "channel_id has dimensions (id_len, channel); expected (channel, <length>) for characters"},
+    {"ChannelIdStringsOfOtherDimension",
+     {{"string channel_id(channel)", "string channel_id(sample)"},
+      {"\"B1\", \"B2\", \"B3\", \"B4\", \"B5\"", "\"B1\", \"B2\", \"B3\", \"B4\""}},
+     "Problem in the reading of the variable channel_id from the NetCDF file ",
+     NC_EINVALCOORDS, true, "channel_id has dimensions (sample); expected (channel) for strings"},
     {"ChannelVariableMissing", kNoChannelVariable,
      "Problem in the reading of the variable channel from the NetCDF file ", NC_ENOTVAR, true},
     {"SrfMissing", {{"srf(", "response("}, {"srf:", "response:"}, {"  srf =", "  response ="}},
      "Problem in the reading of the variable srf from the NetCDF file ", NC_ENOTVAR, true},
     {"SrfTransposed", {{"srf(sample, channel)", "srf(channel, sample)"}},
-     "Problem in the reading of the variable srf from the NetCDF file ", NC_EINVALCOORDS, true},
+     "Problem in the reading of the variable srf from the NetCDF file ", NC_EINVALCOORDS, true,
+     "srf has dimensions (channel, sample); expected (sample, channel)"},
 };
 
 class ReadChansFailure : public testing::TestWithParam<FailureCase> {};
@@ -257,14 +315,17 @@ TEST_P(ReadChansFailure, LogsTheItemAndLeavesTheListAsDocumented) {
   ScopedWorkDir work;
   const ReadResult r = ReadSrf(c.edits);
   EXPECT_EQ(r.status, 1);
+  const std::string failure =
+      (c.code == 0 ? LogLine(kRoutine, c.message) : NcdfLine(kRoutine, c.message, c.code)) +
+      (c.reason.empty()
+           ? ""
+           : LogLine(kRoutine, "Reason: ./SRFs/" + std::string(kSrfName) + ": " + c.reason));
   if (!c.head_filled) {
-    EXPECT_EQ(r.log, c.code == 0 ? LogLine(kRoutine, c.message)
-                                 : NcdfLine(kRoutine, c.message, c.code));
+    EXPECT_EQ(r.log, failure);
     ExpectListReset(r.list);
     return;
   }
-  EXPECT_EQ(r.log, LogLine(kRoutine, "Total number of channels to calibrate:  3") +
-                       NcdfLine(kRoutine, c.message, c.code));
+  EXPECT_EQ(r.log, LogLine(kRoutine, "Total number of channels to calibrate:  3") + failure);
   EXPECT_EQ(r.list.pcSat, "ZEFIR1");
   EXPECT_EQ(r.list.pcInstr, "IMGR");
   EXPECT_EQ(r.list.pcWMO_Instr_Code, "(55,207)");

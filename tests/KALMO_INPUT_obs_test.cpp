@@ -264,6 +264,7 @@ struct FailureCase {
   std::string kind;  // file format
   std::string item;  // as the message names it
   int code;
+  std::string reason = "";  // cause of the reason line; empty: none
 };
 
 // The edits that rename a variable everywhere in the fixture.
@@ -286,16 +287,17 @@ const FailureCase kFailureCases[] = {
      NC_ENOTVAR},
     {"ChannelNameOtherDimension", {{"channel_name(chan, chan_strlen)",
                                     "channel_name(chan, sat_ref_strlen)"}},
-     "classic", "variable channel_name", NC_EINVALCOORDS},
+     "classic", "variable channel_name", NC_EINVALCOORDS,
+     "channel_name has dimensions (chan, sat_ref_strlen); expected (chan, chan_strlen)"},
     {"ChannelNameNumeric", {{"char channel_name(", "int channel_name("},
                             {"\"B1\", \"B3\", \"B5\"", "1, 3, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0"}},
-     "classic", "variable channel_name", NC_EBADTYPE},
+     "classic", "variable channel_name", NC_EBADTYPE, "channel_name is of type int; expected char"},
     {"IrrObsMissing", RenameVar("irr_obs"), "classic", "variable irr_obs", NC_ENOTVAR},
     {"IrrObsOtherDimensionOfSameLength", {{"irr_obs(chan)", "irr_obs(xyz)"}}, "classic",
-     "variable irr_obs", NC_EINVALCOORDS},
+     "variable irr_obs", NC_EINVALCOORDS, "irr_obs has dimensions (xyz); expected (chan)"},
     {"DcObsMissing", RenameVar("dc_obs"), "nc4", "variable dc_obs_num", NC_ENOTVAR},
     {"DcObsReal", {{"int dc_obs(", "double dc_obs("}}, "classic", "variable dc_obs_num",
-     NC_EBADTYPE},
+     NC_EBADTYPE, "dc_obs is of type double; expected an integer type"},
     {"DcObsBeyond32Bits", {{"int dc_obs(", "int64 dc_obs("}, {"= 8106,", "= 5000000000,"}},
      "nc4", "variable dc_obs_num", NC_ERANGE},
     {"DcObsOffsetMissing", RenameVar("dc_obs_offset"), "classic", "variable dc_obs_offset",
@@ -309,20 +311,29 @@ const FailureCase kFailureCases[] = {
     {"MoonPixThldMissing", RenameVar("moon_pix_thld"), "nc4", "variable moon_mask_thld",
      NC_ENOTVAR},
     {"MoonPixThldReal", {{"int moon_pix_thld(", "float moon_pix_thld("}}, "classic",
-     "variable moon_mask_thld", NC_EBADTYPE},
+     "variable moon_mask_thld", NC_EBADTYPE,
+     "moon_pix_thld is of type float; expected an integer type"},
     {"RadImgtMissing", RenameVar("rad_obs_imgt"), "classic", "variable rad_obs", NC_ENOTVAR},
     {"RadImgtOtherLastDimension",
      {{"rad_obs_imgt(col, row, chan)", "rad_obs_imgt(row, col, xyz)"}}, "classic",
-     "variable rad_obs", NC_EINVALCOORDS},
+     "variable rad_obs", NC_EINVALCOORDS,
+     "rad_obs_imgt has dimensions (row, col, xyz)"
+     "; expected (col, row, chan) or (row, col, chan)"},
     {"RadImgtExtraDimension",
      {{"xyz = 3 ;", "xyz = 3 ;\n  one = 1 ;"},
       {"rad_obs_imgt(col, row, chan)", "rad_obs_imgt(col, row, chan, one)"}},
-     "nc4", "variable rad_obs", NC_EINVALCOORDS},
+     "nc4", "variable rad_obs", NC_EINVALCOORDS,
+     "rad_obs_imgt has dimensions (col, row, chan, one)"
+     "; expected (col, row, chan) or (row, col, chan)"},
     {"DcImgtMissing", RenameVar("dc_obs_imgt"), "nc4", "variable dc_obs", NC_ENOTVAR},
     {"DcImgtChanFirst", {{"dc_obs_imgt(col, row, chan)", "dc_obs_imgt(chan, col, row)"}},
-     "classic", "variable dc_obs", NC_EINVALCOORDS},
+     "classic", "variable dc_obs", NC_EINVALCOORDS,
+     "dc_obs_imgt has dimensions (chan, col, row)"
+     "; expected (col, row, chan) or (row, col, chan)"},
     {"DcImgtChanBetween", {{"dc_obs_imgt(col, row, chan)", "dc_obs_imgt(row, chan, col)"}},
-     "classic", "variable dc_obs", NC_EINVALCOORDS},
+     "classic", "variable dc_obs", NC_EINVALCOORDS,
+     "dc_obs_imgt has dimensions (row, chan, col)"
+     "; expected (col, row, chan) or (row, col, chan)"},
 };
 
 class ReadObsFailure : public testing::TestWithParam<FailureCase> {};
@@ -332,9 +343,14 @@ TEST_P(ReadObsFailure, LogsTheItemAndLeavesTheRecordReset) {
   ScopedWorkDir work;
   const ReadResult r = ReadObs(c.edits, "B1", c.kind);
   EXPECT_EQ(r.status, 1);
+  const std::string reason =
+      c.reason.empty() ? ""
+                       : LogLine(kRoutine, "Reason: ./data/" + std::string(kObsName) + ": " +
+                                               c.reason);
   EXPECT_EQ(r.log, NcdfLine(kRoutine,
                             "Problem in the reading of the " + c.item + " from the NetCDF file ",
-                            c.code));
+                            c.code) +
+                       reason);
   ExpectObsReset(r.obs);
 }
 

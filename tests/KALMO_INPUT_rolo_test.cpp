@@ -14,6 +14,7 @@
 
 using kalmo_test::CaseName;
 using kalmo_test::Edit;
+using kalmo_test::LogLine;
 using kalmo_test::NcdfLine;
 using kalmo_test::ReadGenerated;
 using kalmo_test::ScopedWorkDir;
@@ -98,6 +99,7 @@ struct FailureCase {
   std::vector<Edit> edits;
   std::string item;  // as the message names it
   int code;
+  std::string reason = "";  // cause of the reason line; empty: none
 };
 
 const FailureCase kFailureCases[] = {
@@ -107,23 +109,24 @@ const FailureCase kFailureCases[] = {
      {{"xyz = 3 ;", "xyz = 3 ;\n  two = 2 ;"},
       {"double date ;", "double date(two) ;"},
       {"1672574405.5", "1672574405.5, 1672574406.5"}},
-     "time_imgt", NC_EINVALCOORDS},
+     "time_imgt", NC_EINVALCOORDS, "date has 2 values along two; expected a single value"},
     {"DateText",
      {{"xyz = 3 ;", "xyz = 3 ;\n  one = 1 ;"},
       {"double date ;", "char date(one) ;"},
       {"1672574405.5", "\"1\""}},
-     "time_imgt", NC_EBADTYPE},
+     "time_imgt", NC_EBADTYPE, "date is of type char; expected a numeric type"},
     {"PositionOfTwoElements", {{"xyz = 3", "xyz = 2"}, {"22164.25, 12.5", "22164.25"}},
      "sat_pos", NC_EEDGE},
     {"PositionTwoDimensional",
      {{"sat_pos(xyz)", "sat_pos(xyz, xyz)"},
       {"22164.25, 12.5", "22164.25, 12.5, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0"}},
-     "sat_pos", NC_EINVALCOORDS},
+     "sat_pos", NC_EINVALCOORDS, "sat_pos has dimensions (xyz, xyz); expected one dimension"},
     {"FrameLengthMissing", {{"sat_ref_strlen = 6", "ref_len = 6"}, {"(sat_ref_strlen)", "(ref_len)"}},
      "satref_strlen", NC_EBADDIM},
     {"FrameMissing", {{"sat_pos_ref", "frame"}}, "satpos_ref", NC_ENOTVAR},
     {"FrameOtherDimension", {{"sat_pos_ref(sat_ref_strlen)", "sat_pos_ref(col)"}},
-     "satpos_ref", NC_EINVALCOORDS},
+     "satpos_ref", NC_EINVALCOORDS,
+     "sat_pos_ref has dimensions (col); expected (sat_ref_strlen)"},
 };
 
 class ReadRoloFailure : public testing::TestWithParam<FailureCase> {};
@@ -133,10 +136,15 @@ TEST_P(ReadRoloFailure, LogsTheItemAndLeavesTheRecordReset) {
   ScopedWorkDir work;
   const ReadResult r = ReadRolo(c.edits);
   EXPECT_EQ(r.status, 1);
+  const std::string reason =
+      c.reason.empty() ? ""
+                       : LogLine(kRoutine, "Reason: ./data/" + std::string(kObsName) + ": " +
+                                               c.reason);
   EXPECT_EQ(r.log, NcdfLine(kRoutine,
                             "Problem in the reading of the variable " + c.item +
                                 " from the NetCDF file ",
-                            c.code));
+                            c.code) +
+                       reason);
   EXPECT_EQ(r.rolo.dEpoch_Time, d_FillValue);
   EXPECT_EQ(r.rolo.dX_Sat, d_FillValue);
   EXPECT_EQ(r.rolo.dY_Sat, d_FillValue);

@@ -205,6 +205,17 @@ const FixtureFailureCase kFixtureFailureCases[] = {
                           "Problem in the reading of the variable sat_pos from the NetCDF file ",
                           NC_ENOTVAR) +
          LogLine("main", "Cannot read the information to fill the stROLO_INPUTS structure")},
+    {"ImagetteLayoutRefused",
+     kFixtureObs,
+     {{"rad_obs_imgt(col, row, chan)", "rad_obs_imgt(row, col, xyz)"}},
+     kalmo_test::NcdfLine("KALMO_INPUT_READ_OBS",
+                          "Problem in the reading of the variable rad_obs from the NetCDF file ",
+                          NC_EINVALCOORDS) +
+         LogLine("KALMO_INPUT_READ_OBS",
+                 "Reason: ./data/" + kFixtureObs +
+                     ": rad_obs_imgt has dimensions (row, col, xyz); expected (col, row, chan) "
+                     "or (row, col, chan)") +
+         LogLine("main", "Cannot read the information to fill the stKALMO_OBS structure")},
     {"ObservationNameWithoutLandmark",
      kFixtureNoMinus,
      {},
