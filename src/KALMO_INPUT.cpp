@@ -788,8 +788,10 @@ constexpr std::uint64_t kMaxOnceElements = std::uint64_t{1} << 24;
 constexpr size_t kMaxRefFrameLength = 4096;
 
 // Piece in which the library moves a classic file's data for the one read:
-// a whole imagette variable of a common instrument in a few reads.
-constexpr size_t kReadOnceBuffer = size_t{1} << 20;
+// a whole imagette variable in a few reads. Below 512 KiB, so that the
+// allocator reuses the library's buffer from file to file in the 32-bit
+// build as well (a larger one is mapped and unmapped for every file).
+constexpr size_t kReadOnceBuffer = size_t{1} << 18;
 
 // The product of the lengths into *product; false when it exceeds
 // kMaxOnceElements (whatever the width of size_t, nothing can wrap).
