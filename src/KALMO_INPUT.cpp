@@ -912,18 +912,29 @@ bool ReadWholeObservation(Input* in, const stList_Chans& chans, ObsFileContent* 
 
 // Copies file channel slots[s] of an interleaved block of C channels, stored
 // in the file's order, into planes[s] in the record's orientation (ImgtIndex),
-// for every s, in one pass over the block.
+// for every s. Stored columns first, the block is the record's order and is
+// walked once. Stored rows first, it is walked in bands of a few rows, so
+// that each plane is written a cache line at a time (a band's rows are
+// consecutive in the record) rather than a value per line.
 template <typename T>
 void Deinterleave(const std::vector<T>& block, const ObsFileContent& content, bool rows_first,
                   const std::vector<T*>& planes) {
+  const size_t cols = content.cols;
   const size_t rows = content.rows;
-  const size_t outer = rows_first ? content.rows : content.cols;
-  const size_t inner = rows_first ? content.cols : content.rows;
-  const T* pixel = block.data();
-  for (size_t i = 0; i < outer; ++i) {
-    for (size_t j = 0; j < inner; ++j, pixel += content.chans) {
-      const size_t at = rows_first ? ImgtIndex(j, i, rows) : ImgtIndex(i, j, rows);
-      for (size_t s = 0; s < planes.size(); ++s) planes[s][at] = pixel[content.slots[s]];
+  const size_t C = content.chans;
+  const auto take = [&](size_t in_file, size_t at) {
+    const T* pixel = block.data() + in_file * C;
+    for (size_t s = 0; s < planes.size(); ++s) planes[s][at] = pixel[content.slots[s]];
+  };
+  if (!rows_first) {
+    for (size_t p = 0; p < cols * rows; ++p) take(p, p);
+    return;
+  }
+  constexpr size_t kBand = 8;
+  for (size_t first = 0; first < rows; first += kBand) {
+    const size_t last = std::min(rows, first + kBand);
+    for (size_t c = 0; c < cols; ++c) {
+      for (size_t r = first; r < last; ++r) take(r * cols + c, ImgtIndex(c, r, rows));
     }
   }
 }
