@@ -16,6 +16,10 @@
 constexpr double kRoloPhaseMinDeg = 2.0;
 constexpr double kRoloPhaseMaxDeg = 92.0;
 
+// The wavelengths of the smooth spectrum: 0.30, 0.31, ..., 2.50 micrometres.
+constexpr int kApolloLambdaCount = 221;
+double ApolloLambdaMicron(int index);
+
 // One tabulated spectrum, wavelengths strictly ascending, linearly
 // interpolated and held at its end values outside its range.
 struct RoloSpectrumTable {
@@ -121,5 +125,17 @@ int RoloChannelWeightsOf(const RoloModel& model, const stChannel& channel,
 // the solar spectrum is per nanometre.
 double RoloChannelIrradiance(const RoloChannelWeights& weights,
                              const std::vector<double>& ratios, double distance_factor);
+
+// Everything the model gives for one date, before the channels.
+struct RoloDateModel {
+  std::vector<double> band_reflectance;    // A_k, one per band
+  std::vector<double> smooth_reflectance;  // R at ApolloLambdaMicron(0..220)
+  std::vector<double> ratios;              // RoloApolloRatios of band_reflectance
+  double distance_factor;                  // RoloDistanceFactor of the date
+};
+
+// The date's model from its geometry (phase angle, selenographic angles and
+// the two distances, none of them a fill value).
+RoloDateModel RoloModelOfDate(const RoloModel& model, const stROLO_SPACETIME& geometry);
 
 #endif  // ROLO_ROLO_MODEL_H_

@@ -394,3 +394,23 @@ double RoloChannelIrradiance(const RoloChannelWeights& weights,
   for (size_t k = 0; k < ratios.size(); ++k) sum += weights.band_weights[k] * ratios[k];
   return kNmPerMicron * distance_factor * sum / weights.srf_integral;
 }
+
+double ApolloLambdaMicron(int index) {
+  // Whole hundredths divided once, so each value is the double nearest to
+  // its decimal text.
+  return (30 + index) / 100.0;
+}
+
+RoloDateModel RoloModelOfDate(const RoloModel& model, const stROLO_SPACETIME& geometry) {
+  RoloDateModel date;
+  date.band_reflectance = RoloBandReflectance(model, geometry);
+  date.ratios = RoloApolloRatios(model, date.band_reflectance);
+  date.smooth_reflectance.resize(kApolloLambdaCount);
+  for (int i = 0; i < kApolloLambdaCount; ++i) {
+    date.smooth_reflectance[static_cast<size_t>(i)] =
+        RoloSmoothReflectance(model, date.ratios, 300.0 + 10.0 * i);  // exact in nm
+  }
+  date.distance_factor =
+      RoloDistanceFactor(model, geometry.dSel_Dis_Sun, geometry.dSel_Dis_Sat);
+  return date;
+}
