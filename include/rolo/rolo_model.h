@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "KALMO_struct.h"
+#include "rolo/rolo_geometry.h"
 
 // Phase angles (degrees, both inclusive) inside which the model was fitted;
 // they match the calibration file's phase_angle_min and phase_angle_max.
@@ -63,14 +64,17 @@ struct RoloTableTexts {
 // The file names of the tables, in the order of RoloTableTexts.
 extern const char* const kRoloTableFiles[5];
 
+// The project's tables, as compiled into the program.
+RoloTableTexts RoloProjectTables();
+
 // Builds *model from the tables' texts. Columns and constants are found by
 // their header names and constant names (c1..c4, p1..p4, moon_solid_angle_sr,
 // standard_sun_moon_distance_au, standard_moon_observer_distance_km); other
 // columns and rows are ignored. Returns 1, with the table's file name in
-// *file and the cause in *cause ("line N: ..."), when a column or constant is
-// missing, a field is not a finite number, a row has another number of
-// fields than the header, a table has fewer than two rows or its wavelengths
-// do not strictly ascend, a constant appears twice, or a distance or the solid
+// *file and the cause in *cause (the CSV reader's, or "row N: ..."), when the
+// text is not such a table, a column or constant is missing or not a number,
+// a constant appears twice, a table has fewer than two rows or its
+// wavelengths do not strictly ascend, or p1, p2, p4, a distance or the solid
 // angle is not positive; *model is then untouched.
 int LoadRoloModel(const RoloTableTexts& texts, RoloModel* model, std::string* file,
                   std::string* cause);
@@ -84,8 +88,7 @@ bool RoloPhaseInRange(double phase_deg);
 // Band reflectances A_k of one date (one per band, in band order) from the
 // geometry's phase angle (sign ignored), observer selenographic latitude and
 // longitude and the Sun's selenographic longitude (degrees).
-std::vector<double> RoloBandReflectance(const RoloModel& model,
-                                        const stROLO_SPACETIME& geometry);
+std::vector<double> RoloBandReflectance(const RoloModel& model, const RoloGeometry& geometry);
 
 // The Apollo composite C = 0.95 soil + 0.05 breccia at lambda_nm.
 double ApolloComposite(const RoloModel& model, double lambda_nm);
@@ -103,8 +106,7 @@ double RoloSmoothReflectance(const RoloModel& model, const std::vector<double>& 
 // Factor (Omega_M / pi) (d_SM0 / d_SM)^2 (d_OM0 / d_OM)^2 that turns
 // reflectance times solar irradiance into the Moon's irradiance at the
 // date's distances (Sun-Moon in AU, observer-Moon in km).
-double RoloDistanceFactor(const RoloModel& model, double dist_sun_moon_au,
-                          double dist_obs_moon_km);
+double RoloDistanceFactor(const RoloModel& model, double dist_sun_moon_au, double dist_obs_moon_km);
 
 // What one channel's spectral response contributes to its irradiance,
 // independent of the date: the irradiance is a weighted sum of the ratios.
@@ -123,8 +125,8 @@ int RoloChannelWeightsOf(const RoloModel& model, const stChannel& channel,
 // The channel irradiance, W m-2 micron-1, of a date whose ratios and distance
 // factor are given: factor * sum_k w_k r_k / srf_integral, times 1000 since
 // the solar spectrum is per nanometre.
-double RoloChannelIrradiance(const RoloChannelWeights& weights,
-                             const std::vector<double>& ratios, double distance_factor);
+double RoloChannelIrradiance(const RoloChannelWeights& weights, const std::vector<double>& ratios,
+                             double distance_factor);
 
 // Everything the model gives for one date, before the channels.
 struct RoloDateModel {
@@ -136,6 +138,6 @@ struct RoloDateModel {
 
 // The date's model from its geometry (phase angle, selenographic angles and
 // the two distances, none of them a fill value).
-RoloDateModel RoloModelOfDate(const RoloModel& model, const stROLO_SPACETIME& geometry);
+RoloDateModel RoloModelOfDate(const RoloModel& model, const RoloGeometry& geometry);
 
 #endif  // ROLO_ROLO_MODEL_H_

@@ -1,15 +1,12 @@
 #include "rolo/rolo_model.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
-#include <map>
 #include <utility>
 
-#include "KALMO_REPORT.h"
 #include "misc.h"
+#include "rolo/rolo_data.h"
 
 namespace {
 
@@ -21,141 +18,55 @@ constexpr double kBrecciaShare = 0.05;
 // The solar spectrum is per nanometre, the channel irradiance per micrometre.
 constexpr double kNmPerMicron = 1000.0;
 
-struct CsvTable {
-  std::vector<std::string> header;
-  std::vector<std::vector<std::string>> rows;  // row i is line i + 2 of the file
-};
-
-std::vector<std::string> SplitFields(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = line.find(',', start);
-    fields.push_back(line.substr(start, comma - start));
-    if (comma == std::string::npos) return fields;
-    start = comma + 1;
+// Reads the named columns of a table, one value per row, into (*columns)[i];
+// the first is a wavelength that must strictly ascend over at least two rows.
+int ReadAscendingColumns(const std::string& text, const std::vector<std::string>& names,
+                         std::vector<std::vector<double>>* columns, std::string* cause) {
+  RoloCsv csv;
+  if (RoloParseCsv(text, &csv, cause) != 0) return 1;
+  std::vector<std::vector<double>> read(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (RoloCsvNumbers(csv, names[i], &read[i], cause) != 0) return 1;
   }
-}
-
-// One header line and rows of as many fields; a last line end is optional.
-int ParseCsv(const std::string& text, CsvTable* table, std::string* cause) {
-  CsvTable parsed;
-  size_t start = 0;
-  int line_number = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    ++line_number;
-    std::vector<std::string> fields = SplitFields(text.substr(start, end - start));
-    start = end + 1;
-    if (line_number == 1) {
-      parsed.header = std::move(fields);
-      continue;
-    }
-    if (fields.size() != parsed.header.size()) {
-      *cause = StrPrintf("line %d: %zu fields where the header has %zu", line_number,
-                         fields.size(), parsed.header.size());
-      return 1;
-    }
-    parsed.rows.push_back(std::move(fields));
-  }
-  if (parsed.rows.size() < 2) {
+  if (csv.rows.size() < 2) {
     *cause = "fewer than two rows of values";
     return 1;
   }
-  *table = std::move(parsed);
-  return 0;
-}
-
-int FindColumn(const CsvTable& table, const std::string& name, size_t* column,
-               std::string* cause) {
-  const auto found = std::find(table.header.begin(), table.header.end(), name);
-  if (found == table.header.end()) {
-    *cause = "no column " + name;
-    return 1;
-  }
-  *column = static_cast<size_t>(found - table.header.begin());
-  return 0;
-}
-
-// The field of row (0-based) and column as a finite number, the whole text.
-int ReadNumber(const CsvTable& table, size_t row, size_t column, double* value,
-               std::string* cause) {
-  const std::string& text = table.rows[row][column];
-  char* end = nullptr;
-  errno = 0;
-  const double number = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(number)) {
-    *cause = StrPrintf("line %zu: \"%s\" is not a finite number in column %s", row + 2,
-                       EscapeForLog(text).c_str(), table.header[column].c_str());
-    return 1;
-  }
-  *value = number;
-  return 0;
-}
-
-// Reads the named columns of every row into out[row][i].
-int ReadColumns(const CsvTable& table, const std::vector<std::string>& names,
-                std::vector<std::vector<double>>* out, std::string* cause) {
-  std::vector<size_t> columns(names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (FindColumn(table, names[i], &columns[i], cause) != 0) return 1;
-  }
-  std::vector<std::vector<double>> values(table.rows.size(),
-                                          std::vector<double>(names.size()));
-  for (size_t row = 0; row < table.rows.size(); ++row) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (ReadNumber(table, row, columns[i], &values[row][i], cause) != 0) return 1;
-    }
-  }
-  *out = std::move(values);
-  return 0;
-}
-
-// Interpolation needs strictly ascending wavelengths (first column read).
-int CheckAscending(const std::vector<std::vector<double>>& values, std::string* cause) {
-  for (size_t row = 1; row < values.size(); ++row) {
-    if (!(values[row][0] > values[row - 1][0])) {
-      *cause = StrPrintf("line %zu: the wavelength does not ascend", row + 2);
+  for (size_t row = 1; row < csv.rows.size(); ++row) {
+    if (!(read[0][row] > read[0][row - 1])) {
+      *cause = StrPrintf("row %zu: the wavelength does not ascend", row + 1);
       return 1;
     }
   }
+  *columns = std::move(read);
   return 0;
 }
 
 int LoadSpectrum(const std::string& text, const std::string& value_column,
                  RoloSpectrumTable* spectrum, std::string* cause) {
-  CsvTable table;
-  std::vector<std::vector<double>> values;
-  if (ParseCsv(text, &table, cause) != 0 ||
-      ReadColumns(table, {"wavelength_nm", value_column}, &values, cause) != 0 ||
-      CheckAscending(values, cause) != 0) {
+  std::vector<std::vector<double>> columns;
+  if (ReadAscendingColumns(text, {"wavelength_nm", value_column}, &columns, cause) != 0) {
     return 1;
   }
-  RoloSpectrumTable loaded;
-  for (const std::vector<double>& row : values) {
-    loaded.lambda_nm.push_back(row[0]);
-    loaded.value.push_back(row[1]);
-  }
-  *spectrum = std::move(loaded);
+  *spectrum = {std::move(columns[0]), std::move(columns[1])};
   return 0;
 }
 
 int LoadBands(const std::string& text, std::vector<RoloBand>* bands, std::string* cause) {
-  CsvTable table;
-  std::vector<std::vector<double>> values;
-  if (ParseCsv(text, &table, cause) != 0 ||
-      ReadColumns(table,
-                  {"wavelength_nm", "a0", "a1", "a2", "a3", "b1", "b2", "b3", "d1", "d2",
-                   "d3", "apollo_factor"},
-                  &values, cause) != 0 ||
-      CheckAscending(values, cause) != 0) {
+  std::vector<std::vector<double>> c;
+  if (ReadAscendingColumns(text,
+                           {"wavelength_nm", "a0", "a1", "a2", "a3", "b1", "b2", "b3", "d1", "d2",
+                            "d3", "apollo_factor"},
+                           &c, cause) != 0) {
     return 1;
   }
   std::vector<RoloBand> loaded;
-  for (const std::vector<double>& v : values) {
-    loaded.push_back({v[0], {v[1], v[2], v[3], v[4]}, {v[5], v[6], v[7]},
-                      {v[8], v[9], v[10]}, v[11]});
+  for (size_t k = 0; k < c[0].size(); ++k) {
+    loaded.push_back({c[0][k],
+                      {c[1][k], c[2][k], c[3][k], c[4][k]},
+                      {c[5][k], c[6][k], c[7][k]},
+                      {c[8][k], c[9][k], c[10][k]},
+                      c[11][k]});
   }
   *bands = std::move(loaded);
   return 0;
@@ -163,29 +74,13 @@ int LoadBands(const std::string& text, std::vector<RoloBand>* bands, std::string
 
 // The constants, by name, into model; positive where they divide or scale.
 int LoadConstants(const std::string& text, RoloModel* model, std::string* cause) {
-  CsvTable table;
-  size_t name_column = 0;
-  size_t value_column = 0;
-  if (ParseCsv(text, &table, cause) != 0 ||
-      FindColumn(table, "name", &name_column, cause) != 0 ||
-      FindColumn(table, "value", &value_column, cause) != 0) {
-    return 1;
-  }
-  std::map<std::string, size_t> rows;
-  for (size_t row = 0; row < table.rows.size(); ++row) {
-    const std::string& name = table.rows[row][name_column];
-    if (!rows.emplace(name, row).second) {
-      *cause = StrPrintf("line %zu: the constant %s appears twice", row + 2,
-                         EscapeForLog(name).c_str());
-      return 1;
-    }
-  }
-  struct Wanted {
+  RoloCsv csv;
+  if (RoloParseCsv(text, &csv, cause) != 0) return 1;
+  const struct {
     const char* name;
     double* target;
     bool positive;
-  };
-  const Wanted wanted[] = {
+  } wanted[] = {
       {"c1", &model->c[0], false},
       {"c2", &model->c[1], false},
       {"c3", &model->c[2], false},
@@ -198,16 +93,10 @@ int LoadConstants(const std::string& text, RoloModel* model, std::string* cause)
       {"standard_sun_moon_distance_au", &model->standard_sun_moon_au, true},
       {"standard_moon_observer_distance_km", &model->standard_moon_observer_km, true},
   };
-  for (const Wanted& item : wanted) {
-    const auto found = rows.find(item.name);
-    if (found == rows.end()) {
-      *cause = StrPrintf("no constant %s", item.name);
-      return 1;
-    }
-    if (ReadNumber(table, found->second, value_column, item.target, cause) != 0) return 1;
+  for (const auto& item : wanted) {
+    if (RoloCsvValue(csv, "name", item.name, "value", item.target, cause) != 0) return 1;
     if (item.positive && !(*item.target > 0.0)) {
-      *cause = StrPrintf("line %zu: the constant %s is not positive", found->second + 2,
-                         item.name);
+      *cause = StrPrintf("the constant %s is not positive", item.name);
       return 1;
     }
   }
@@ -245,8 +134,7 @@ void Bracket(size_t n, X x, double v, size_t* j, double* t) {
 
 void BracketBand(const RoloModel& model, double lambda_nm, size_t* j, double* t) {
   Bracket(
-      model.bands.size(), [&](size_t k) { return model.bands[k].wavelength_nm; }, lambda_nm,
-      j, t);
+      model.bands.size(), [&](size_t k) { return model.bands[k].wavelength_nm; }, lambda_nm, j, t);
 }
 
 }  // namespace
@@ -254,6 +142,12 @@ void BracketBand(const RoloModel& model, double lambda_nm, size_t* j, double* t)
 const char* const kRoloTableFiles[5] = {"rolo_bands.csv", "rolo_constants.csv",
                                         "apollo16_soil_62231.csv", "apollo_breccia.csv",
                                         "wehrli_1985_asc.csv"};
+
+RoloTableTexts RoloProjectTables() {
+  return {RoloTable(kRoloTableFiles[0]), RoloTable(kRoloTableFiles[1]),
+          RoloTable(kRoloTableFiles[2]), RoloTable(kRoloTableFiles[3]),
+          RoloTable(kRoloTableFiles[4])};
+}
 
 int LoadRoloModel(const RoloTableTexts& texts, RoloModel* model, std::string* file,
                   std::string* cause) {
@@ -285,8 +179,7 @@ double RoloInterpolate(const RoloSpectrumTable& table, double lambda_nm) {
   size_t j = 0;
   double t = 0.0;
   Bracket(
-      table.lambda_nm.size(), [&](size_t k) { return table.lambda_nm[k]; }, lambda_nm, &j,
-      &t);
+      table.lambda_nm.size(), [&](size_t k) { return table.lambda_nm[k]; }, lambda_nm, &j, &t);
   return (1.0 - t) * table.value[j] + t * table.value[j + 1];
 }
 
@@ -295,16 +188,15 @@ bool RoloPhaseInRange(double phase_deg) {
   return g >= kRoloPhaseMinDeg && g <= kRoloPhaseMaxDeg;
 }
 
-std::vector<double> RoloBandReflectance(const RoloModel& model,
-                                        const stROLO_SPACETIME& geometry) {
+std::vector<double> RoloBandReflectance(const RoloModel& model, const RoloGeometry& geometry) {
   // The phase angle enters by its size only: in radians in the polynomial, in
   // degrees in the opposition terms, whose cosine takes (g - p3) / p4 as it is.
-  const double g_deg = std::fabs(geometry.dPhase_Angle);
+  const double g_deg = std::fabs(geometry.phase_ang);
   const double g = g_deg * kRadPerDeg;
-  const double phi = geometry.dSel_Lon_Sun * kRadPerDeg;
+  const double phi = geometry.sun_selen_lon * kRadPerDeg;
   const double phi2 = phi * phi;
-  const double lat = geometry.dSel_Lat_Sat;
-  const double lon = geometry.dSel_Lon_Sat;
+  const double lat = geometry.sat_selen_lat;
+  const double lon = geometry.sat_selen_lon;
   const double* c = model.c;
   const double* p = model.p;
   const double libration = c[0] * lat + c[1] * lon + c[2] * phi * lat + c[3] * phi * lon;
@@ -388,8 +280,8 @@ int RoloChannelWeightsOf(const RoloModel& model, const stChannel& channel,
   return 0;
 }
 
-double RoloChannelIrradiance(const RoloChannelWeights& weights,
-                             const std::vector<double>& ratios, double distance_factor) {
+double RoloChannelIrradiance(const RoloChannelWeights& weights, const std::vector<double>& ratios,
+                             double distance_factor) {
   double sum = 0.0;
   for (size_t k = 0; k < ratios.size(); ++k) sum += weights.band_weights[k] * ratios[k];
   return kNmPerMicron * distance_factor * sum / weights.srf_integral;
@@ -401,7 +293,7 @@ double ApolloLambdaMicron(int index) {
   return (30 + index) / 100.0;
 }
 
-RoloDateModel RoloModelOfDate(const RoloModel& model, const stROLO_SPACETIME& geometry) {
+RoloDateModel RoloModelOfDate(const RoloModel& model, const RoloGeometry& geometry) {
   RoloDateModel date;
   date.band_reflectance = RoloBandReflectance(model, geometry);
   date.ratios = RoloApolloRatios(model, date.band_reflectance);
@@ -410,7 +302,6 @@ RoloDateModel RoloModelOfDate(const RoloModel& model, const stROLO_SPACETIME& ge
     date.smooth_reflectance[static_cast<size_t>(i)] =
         RoloSmoothReflectance(model, date.ratios, 300.0 + 10.0 * i);  // exact in nm
   }
-  date.distance_factor =
-      RoloDistanceFactor(model, geometry.dSel_Dis_Sun, geometry.dSel_Dis_Sat);
+  date.distance_factor = RoloDistanceFactor(model, geometry.dist_sun_moon, geometry.dist_sat_moon);
   return date;
 }
