@@ -140,4 +140,26 @@ struct RoloDateModel {
 // the two distances, none of them a fill value).
 RoloDateModel RoloModelOfDate(const RoloModel& model, const RoloGeometry& geometry);
 
+// One calibrated channel of the SRF file, ready for the irradiance.
+struct RoloModelChannel {
+  std::string name;            // channel identifier, as in the SRF file
+  RoloChannelWeights weights;  // meaningful when cause is empty
+  std::string cause;           // why the channel has no irradiance; empty when it has
+};
+
+// The model and the instrument's channels: what every date of a run needs.
+struct RoloInstrumentModel {
+  RoloModel model;
+  std::string srf_path;                    // the SRF file, named in reason lines
+  std::vector<RoloModelChannel> channels;  // the SRF file's calibrated channels, in order
+};
+
+// Loads the project's tables and weighs every channel of chans (read from
+// srf_path) into *instrument. A channel whose response cannot be integrated
+// keeps its cause and no weights. Returns 1, with the table's file name in
+// *file and the cause in *cause, when the tables cannot be loaded.
+int RoloLoadInstrumentModel(const std::string& srf_path, const stList_Chans& chans,
+                            RoloInstrumentModel* instrument, std::string* file,
+                            std::string* cause);
+
 #endif  // ROLO_ROLO_MODEL_H_

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -20,15 +21,21 @@ namespace {
 
 constexpr char kRoutine[] = "KALMO_ROLO_COMPLETE";
 
-constexpr char kHistoryFormat[] = "%s KALMO_rolo: ROLO geometry with ERFA %s";
+constexpr char kHistoryFormat[] =
+    "%s KALMO_rolo: ROLO geometry with ERFA %s, ROLO irradiance with the Apollo-shaped spectrum";
 constexpr char kDateFailedFormat[] = "Cannot complete date %zu of the lunar calibration file %s";
 constexpr char kCompletedFormat[] = "Completed %zu of %zu dates of the lunar calibration file %s";
+constexpr char kExtrapolatedFormat[] =
+    "Lunar model extrapolated at date %zu of the lunar calibration file %s: phase angle %.2f deg "
+    "outside 2-92 deg";
+constexpr char kNoIrradianceFormat[] =
+    "Cannot compute the lunar irradiance of channel %s of the lunar calibration file %s";
 constexpr char kBadLayout[] = "The lunar calibration file does not have the layout of the run";
 constexpr char kNotWritten[] = "Cannot write the completed lunar calibration file";
 constexpr char kOpenFailed[] = "Problem in the opening of the NetCDF file ";
 
-// The variables the companion fills, with the dimensions the run gives them.
-// The first dimension of each is date; every one is double.
+// The variables the companion fills, with the dimensions the run gives them;
+// every one is double.
 struct FilledVar {
   const char* name;
   std::vector<const char*> dims;
@@ -41,6 +48,9 @@ const std::vector<FilledVar>& FilledVars() {
       {"sun_selen_lon", {"date"}},         {"dist_sun_moon", {"date"}},
       {"phase_ang", {"date"}},             {"sat_pos", {"date", "sat_xyz"}},
       {"sun_pos", {"date", "sat_xyz"}},    {"moon_pos", {"date", "sat_xyz"}},
+      {"irr_rolo", {"date", "chan"}},      {"rolo_spectr", {"date", "chan", "lambda_rolo"}},
+      {"rolo_lambdas", {"lambda_rolo"}},   {"rolo_smooth_spectr", {"date", "chan", "lambda_apollo"}},
+      {"apollo_lambdas", {"lambda_apollo"}},
   };
   return vars;
 }
@@ -52,6 +62,7 @@ using Values = std::map<std::string, std::vector<double>>;
 struct CalibContent {
   std::vector<std::string> obs_files;  // moon_obs_file of each date
   std::string frame;                   // sat_pos_ref, up to its first NUL
+  std::vector<std::string> channels;   // channel_name of each channel
   Values values;                       // current values of the filled variables
 };
 
@@ -103,9 +114,10 @@ std::string CheckVar(int ncid, const char* name, nc_type type,
   return "";
 }
 
-// Reads the file names, frame and filled values of the calibration file, and
-// checks its layout on the way. Logs and returns 1 on a failure.
-int ReadCalibration(const std::string& path, CalibContent* content) {
+// Reads the file names, frame, channel names and filled values of the
+// calibration file, and checks its layout on the way, its spectra against
+// the model's wavelengths. Logs and returns 1 on a failure.
+int ReadCalibration(const std::string& path, const RoloModel& model, CalibContent* content) {
   NcFile file;
   const int open_status = file.Open(path, NC_NOWRITE);
   if (!Checked(kRoutine, open_status, kOpenFailed)) {
@@ -116,6 +128,8 @@ int ReadCalibration(const std::string& path, CalibContent* content) {
   std::string cause;
   size_t n_dates = 0;
   size_t xyz = 0;
+  size_t bands = 0;
+  size_t apollo = 0;
   int dimid = -1;
   if (nc_inq_dimid(ncid, "date", &dimid) != NC_NOERR ||
       nc_inq_dimlen(ncid, dimid, &n_dates) != NC_NOERR) {
@@ -123,6 +137,13 @@ int ReadCalibration(const std::string& path, CalibContent* content) {
   } else if (nc_inq_dimid(ncid, "sat_xyz", &dimid) != NC_NOERR ||
              nc_inq_dimlen(ncid, dimid, &xyz) != NC_NOERR || xyz != 3) {
     cause = "no dimension sat_xyz of length 3";
+  } else if (nc_inq_dimid(ncid, "lambda_rolo", &dimid) != NC_NOERR ||
+             nc_inq_dimlen(ncid, dimid, &bands) != NC_NOERR || bands != model.bands.size()) {
+    cause = StrPrintf("no dimension lambda_rolo of the model's %zu bands", model.bands.size());
+  } else if (nc_inq_dimid(ncid, "lambda_apollo", &dimid) != NC_NOERR ||
+             nc_inq_dimlen(ncid, dimid, &apollo) != NC_NOERR ||
+             apollo != static_cast<size_t>(kApolloLambdaCount)) {
+    cause = StrPrintf("no dimension lambda_apollo of length %d", kApolloLambdaCount);
   }
   int varid = -1;
   size_t size = 0;
@@ -144,6 +165,19 @@ int ReadCalibration(const std::string& path, CalibContent* content) {
       cause = "variable sat_pos_ref unreadable";
     }
     content->frame = Rows(frame, 1, size)[0];
+  }
+  if (cause.empty()) {
+    cause = CheckVar(ncid, "channel_name", NC_CHAR, {"chan", "chan_strlen"}, &varid, &size);
+  }
+  if (cause.empty()) {
+    size_t n_chan = 0;
+    std::vector<char> channels(size);
+    if (nc_inq_dimid(ncid, "chan", &dimid) != NC_NOERR ||
+        nc_inq_dimlen(ncid, dimid, &n_chan) != NC_NOERR ||
+        (size > 0 && nc_get_var_text(ncid, varid, channels.data()) != NC_NOERR)) {
+      cause = "variable channel_name unreadable";
+    }
+    content->channels = Rows(channels, n_chan, n_chan > 0 ? size / n_chan : 0);
   }
   for (const FilledVar& var : FilledVars()) {
     if (!cause.empty()) break;
@@ -217,6 +251,55 @@ void PutRecord(const RoloDateRecord& record, size_t date, Values* values) {
       {"sat_pos", &g.sat_pos}, {"sun_pos", &g.sun_pos}, {"moon_pos", &g.moon_pos}};
   for (const auto& vector : vectors) {
     for (size_t k = 0; k < 3; ++k) (*values)[vector.first][date * 3 + k] = (*vector.second)[k];
+  }
+}
+
+// For each channel of the calibration file, the index of the instrument's
+// channel of the same name whose irradiance can be computed, or -1 after a
+// log line naming the channel.
+std::vector<int> MatchChannels(const std::string& path, const RoloInstrumentModel& instrument,
+                               const std::vector<std::string>& names) {
+  std::vector<int> matched;
+  for (const std::string& name : names) {
+    std::string cause = "no calibrated channel " + name;
+    int index = -1;
+    for (size_t i = 0; i < instrument.channels.size() && index < 0; ++i) {
+      const RoloModelChannel& channel = instrument.channels[i];
+      if (channel.name != name) continue;
+      cause = "channel " + name + ": " + channel.cause;
+      if (channel.cause.empty()) index = static_cast<int>(i);
+    }
+    if (index < 0) {
+      KALMO_REPORT_PRINT_MESSAGE(
+          kRoutine, StrPrintf(kNoIrradianceFormat, name.c_str(), FileName(path).c_str()));
+      LogReason(kRoutine, instrument.srf_path, cause);
+    }
+    matched.push_back(index);
+  }
+  return matched;
+}
+
+// Puts the model of a computed record's date into the whole-variable values:
+// the band reflectances and the smooth spectrum for every channel, and the
+// irradiance of every matched channel (into the record too).
+void PutModel(const RoloInstrumentModel& instrument, const std::vector<int>& matched,
+              size_t date, RoloDateRecord* record, Values* values) {
+  const RoloDateModel model = RoloModelOfDate(instrument.model, record->geometry);
+  const size_t n_chan = matched.size();
+  const std::vector<double>& bands = model.band_reflectance;
+  const std::vector<double>& smooth = model.smooth_reflectance;
+  record->irr_rolo.assign(n_chan, d_FillValue);
+  for (size_t c = 0; c < n_chan; ++c) {
+    const size_t slot = date * n_chan + c;
+    std::copy(bands.begin(), bands.end(),
+              (*values)["rolo_spectr"].begin() + static_cast<long>(slot * bands.size()));
+    std::copy(smooth.begin(), smooth.end(),
+              (*values)["rolo_smooth_spectr"].begin() + static_cast<long>(slot * smooth.size()));
+    if (matched[c] < 0) continue;
+    record->irr_rolo[c] =
+        RoloChannelIrradiance(instrument.channels[static_cast<size_t>(matched[c])].weights,
+                              model.ratios, model.distance_factor);
+    (*values)["irr_rolo"][slot] = record->irr_rolo[c];
   }
 }
 
@@ -308,19 +391,37 @@ int WriteCompleted(const std::string& path, const Values& values) {
 
 }  // namespace
 
-int RoloCompleteFile(const std::string& path, std::vector<RoloDateRecord>* records) {
+int RoloCompleteFile(const std::string& path, const RoloInstrumentModel& instrument,
+                     std::vector<RoloDateRecord>* records) {
   records->clear();
   CalibContent content;
-  if (ReadCalibration(path, &content) != 0) return 1;
+  if (ReadCalibration(path, instrument.model, &content) != 0) return 1;
+  const std::vector<int> matched = MatchChannels(path, instrument, content.channels);
+  const bool every_channel = std::find(matched.begin(), matched.end(), -1) == matched.end();
+  std::vector<double>& rolo_lambdas = content.values["rolo_lambdas"];
+  for (size_t k = 0; k < rolo_lambdas.size(); ++k) {
+    rolo_lambdas[k] = instrument.model.bands[k].wavelength_nm / 1000.0;
+  }
+  std::vector<double>& apollo_lambdas = content.values["apollo_lambdas"];
+  for (size_t i = 0; i < apollo_lambdas.size(); ++i) {
+    apollo_lambdas[i] = ApolloLambdaMicron(static_cast<int>(i));
+  }
   size_t completed = 0;
   for (size_t date = 0; date < content.obs_files.size(); ++date) {
     records->push_back(ComputeDate(path, date, content.obs_files[date], content.frame));
-    if (records->back().status != 0) continue;
-    PutRecord(records->back(), date, &content.values);
+    RoloDateRecord& record = records->back();
+    if (record.status != 0) continue;
+    if (!RoloPhaseInRange(record.geometry.phase_ang)) {
+      KALMO_REPORT_PRINT_MESSAGE(kRoutine,
+                                 StrPrintf(kExtrapolatedFormat, date + 1, FileName(path).c_str(),
+                                           record.geometry.phase_ang));
+    }
+    PutRecord(record, date, &content.values);
+    PutModel(instrument, matched, date, &record, &content.values);
     ++completed;
   }
   if (WriteCompleted(path, content.values) != 0) return 1;
   KALMO_REPORT_PRINT_MESSAGE(
       kRoutine, StrPrintf(kCompletedFormat, completed, records->size(), path.c_str()));
-  return completed == records->size() ? 0 : 1;
+  return completed == records->size() && every_channel ? 0 : 1;
 }

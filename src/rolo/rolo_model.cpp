@@ -305,3 +305,18 @@ RoloDateModel RoloModelOfDate(const RoloModel& model, const RoloGeometry& geomet
   date.distance_factor = RoloDistanceFactor(model, geometry.dist_sun_moon, geometry.dist_sat_moon);
   return date;
 }
+
+int RoloLoadInstrumentModel(const std::string& srf_path, const stList_Chans& chans,
+                            RoloInstrumentModel* instrument, std::string* file,
+                            std::string* cause) {
+  RoloInstrumentModel loaded;
+  if (LoadRoloModel(RoloProjectTables(), &loaded.model, file, cause) != 0) return 1;
+  loaded.srf_path = srf_path;
+  for (const stChannel& channel : chans.ppstChannel) {
+    RoloModelChannel weighed{channel.pcChan_Name, {}, ""};
+    RoloChannelWeightsOf(loaded.model, channel, &weighed.weights, &weighed.cause);
+    loaded.channels.push_back(std::move(weighed));
+  }
+  *instrument = std::move(loaded);
+  return 0;
+}

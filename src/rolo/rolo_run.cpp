@@ -8,6 +8,7 @@
 #include "KALMO_REPORT.h"
 #include "misc.h"
 #include "rolo/rolo_complete.h"
+#include "rolo/rolo_model.h"
 
 namespace {
 
@@ -26,8 +27,9 @@ constexpr const char* kCommandHelp[] = {
     " ",
     "Note:",
     "Run it after the KALMO application, from the same directory and with the same SAT_NAME code:",
-    "it completes the lunar calibration files of that run with the geometry of the ROLO lunar",
-    "model (selenographic coordinates, distances, phase angle, Sun, Moon and satellite positions).",
+    "it completes the lunar calibration files of that run with the ROLO lunar model: its geometry",
+    "(selenographic coordinates, distances, phase angle, Sun, Moon and satellite positions), its",
+    "reflectance spectra and its irradiance in each channel (irr_rolo, beside the observed irr_obs).",
     " ",
 };
 
@@ -102,6 +104,15 @@ int RoloRun(const std::string& sat_name) {
   if (KALMO_INPUT_READ_CHANS(srf_files.ppcList[0], &chans) != 0) {
     return Fail("Problem in the reading of the SRF file");
   }
+  RoloInstrumentModel instrument;
+  std::string table;
+  std::string cause;
+  if (RoloLoadInstrumentModel(cDirectory_KALMO_SRF + srf_files.ppcList[0], chans, &instrument,
+                              &table, &cause) != 0) {
+    Fail("Cannot load the tables of the lunar model");
+    LogReason(kRoutine, table, cause);
+    return 1;
+  }
   std::vector<std::string> calib_files;
   if (KALMO_INPUT_LIST_FILES(sat_name, cDirectory_KALMO_Res, &result_files) == 0) {
     for (const std::string& name : result_files.ppcList) {
@@ -116,7 +127,7 @@ int RoloRun(const std::string& sat_name) {
   int status = 0;
   std::vector<RoloDateRecord> records;
   for (const std::string& name : calib_files) {
-    if (RoloCompleteFile(cDirectory_KALMO_Res + name, &records) != 0) status = 1;
+    if (RoloCompleteFile(cDirectory_KALMO_Res + name, instrument, &records) != 0) status = 1;
   }
   return status;
 }
