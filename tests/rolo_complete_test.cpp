@@ -10,8 +10,10 @@
 
 #include "KALMO_INIT_STRUCT.h"
 #include "KALMO_INPUT.h"
+#include "misc.h"
 #include "nc_reader.h"
 #include "rolo/rolo_geometry.h"
+#include "rolo/rolo_model.h"
 #include "test_support.h"
 
 using kalmo_test::LogLine;
@@ -30,8 +32,8 @@ namespace {
 
 const std::string kObsPrefix = "W_XX-VESTRA-Lunaria,MOON+OBS,PELOR2+ORBIS_C_VSTR_";
 const std::string kObs[] = {kObsPrefix + "20250115213000_01.nc",
-                            kObsPrefix + "20250123064048_01.nc",
-                            kObsPrefix + "20250130155136_01.nc"};
+                            kObsPrefix + "20260306153000_01.nc",
+                            kObsPrefix + "20270326213000_01.nc"};
 const std::string kCalibName =
     "W_XX-VESTRA-Lunaria,SATCAL+ROLOVISNIR,PELOR2+ORBIS_C_VSTR_20250115213000_00.nc";
 const std::string kCalib = "./results/" + kCalibName;
@@ -41,10 +43,15 @@ const char* const kScalars[] = {"sat_selen_lat", "sat_selen_lon", "dist_sat_moon
                                 "sun_selen_lat", "sun_selen_lon", "dist_sun_moon",
                                 "phase_ang"};
 const char* const kPositions[] = {"sat_pos", "sun_pos", "moon_pos"};
+const char* const kModelNames[] = {"irr_rolo", "rolo_spectr", "rolo_smooth_spectr", "rolo_lambdas",
+                                   "apollo_lambdas"};
+const std::string kSrf = "./SRFs/VESTRA_SRF,PELOR2+ORBIS_v1.nc";
 
-std::vector<std::string> GeometryNames() {
+// Every variable the companion writes.
+std::vector<std::string> CompletedNames() {
   std::vector<std::string> names(std::begin(kScalars), std::end(kScalars));
   names.insert(names.end(), std::begin(kPositions), std::end(kPositions));
+  names.insert(names.end(), std::begin(kModelNames), std::end(kModelNames));
   return names;
 }
 
@@ -64,18 +71,63 @@ kalmo_test::RunResult RunRolo(const std::vector<std::string>& args,
 }
 
 // The geometry of observation file d as the library computes it, positions in
-// the calibration file's frame (J2000, the generator's).
+// the calibration file's frame (ITRF93, the generator's).
 RoloGeometry Expected(size_t d) {
   stROLO_INPUTS inputs;
   KALMO_INIT_STRUCT_ROLO_INPUTS(&inputs);
   EXPECT_EQ(KALMO_INPUT_READ_ROLO_INPUTS(kObs[d], &inputs), 0);
   RoloGeometry g;
   EXPECT_EQ(RoloComputeGeometry(inputs.dEpoch_Time, {inputs.dX_Sat, inputs.dY_Sat, inputs.dZ_Sat},
-                                inputs.pcRef_Frame, "J2000", &g), 0) << g.reason;
+                                inputs.pcRef_Frame, "ITRF93", &g), 0) << g.reason;
   return g;
 }
 
-// Checks date d of the calibration file: the library's geometry, or fill.
+// The lunar model of the working folder's SRF file, as the companion loads it.
+RoloInstrumentModel Instrument() {
+  stList_Chans chans;
+  KALMO_INIT_STRUCT_LIST_CHANS(&chans);
+  kalmo_test::CaptureStdout quiet;  // the reader logs the channel count
+  EXPECT_EQ(KALMO_INPUT_READ_CHANS(kSrf.substr(7), &chans), 0);
+  quiet.Finish();
+  RoloInstrumentModel instrument;
+  std::string table;
+  std::string cause;
+  EXPECT_EQ(RoloLoadInstrumentModel(kSrf, chans, &instrument, &table, &cause), 0) << cause;
+  return instrument;
+}
+
+// Checks the model variables of date d of the calibration file, whose
+// channels are those of the SRF file: the library's values, or fill. A
+// channel listed in without_irradiance has no irr_rolo.
+void ExpectModel(size_t d, bool completed, const std::vector<size_t>& without_irradiance = {}) {
+  const RoloInstrumentModel instrument = Instrument();
+  const RoloDateModel model =
+      completed ? RoloModelOfDate(instrument.model, Expected(d)) : RoloDateModel();
+  const std::vector<double> irr = ReadDoubles(kCalib, "irr_rolo");
+  const std::vector<double> bands = ReadDoubles(kCalib, "rolo_spectr");
+  const std::vector<double> smooth = ReadDoubles(kCalib, "rolo_smooth_spectr");
+  const size_t n_chan = instrument.channels.size();
+  for (size_t c = 0; c < n_chan; ++c) {
+    SCOPED_TRACE("channel " + std::to_string(c + 1));
+    const bool has_irradiance =
+        completed && std::find(without_irradiance.begin(), without_irradiance.end(), c) ==
+                         without_irradiance.end();
+    EXPECT_EQ(irr[d * n_chan + c], has_irradiance
+                                       ? RoloChannelIrradiance(instrument.channels[c].weights,
+                                                               model.ratios, model.distance_factor)
+                                       : -999.0);
+    for (size_t k = 0; k < 32; ++k) {
+      EXPECT_EQ(bands[(d * n_chan + c) * 32 + k], completed ? model.band_reflectance[k] : -999.0);
+    }
+    for (size_t i = 0; i < 221; ++i) {
+      EXPECT_EQ(smooth[(d * n_chan + c) * 221 + i],
+                completed ? model.smooth_reflectance[i] : -999.0);
+    }
+  }
+}
+
+// Checks date d of the calibration file: the library's geometry and model,
+// or fill.
 void ExpectDate(size_t d, bool completed) {
   SCOPED_TRACE("date " + std::to_string(d + 1));
   const RoloGeometry g = completed ? Expected(d) : RoloGeometry();
@@ -92,6 +144,7 @@ void ExpectDate(size_t d, bool completed) {
       EXPECT_EQ(values[d * 3 + k], completed ? (*positions[i])[k] : -999.0) << kPositions[i];
     }
   }
+  ExpectModel(d, completed);
 }
 
 // ncdump text without what the companion may change: the two attributes and
@@ -108,7 +161,7 @@ std::string WithoutCompleted(const std::string& dump) {
       for (const char* prefix : {"\t\t:date_modified = ", "\t\t:history = "}) {
         skipping = skipping || line.rfind(prefix, 0) == 0;
       }
-      for (const std::string& name : GeometryNames()) {
+      for (const std::string& name : CompletedNames()) {
         skipping = skipping || line.rfind(" " + name + " =", 0) == 0;
       }
     }
@@ -138,6 +191,23 @@ TEST(RoloCompanion, CompletesEveryDateAndNothingElse) {
                        "\t\t\t\"" ),
             std::string::npos);
   for (size_t d = 0; d < 3; ++d) ExpectDate(d, true);
+  const std::vector<double> rolo_lambdas = ReadDoubles(kCalib, "rolo_lambdas");
+  const std::vector<double> apollo_lambdas = ReadDoubles(kCalib, "apollo_lambdas");
+  EXPECT_EQ(rolo_lambdas.front(), 0.35);
+  EXPECT_EQ(rolo_lambdas.back(), 2.3836);
+  EXPECT_EQ(apollo_lambdas.front(), 0.3);
+  EXPECT_EQ(apollo_lambdas[1], 0.31);
+  EXPECT_EQ(apollo_lambdas.back(), 2.5);
+  // The demo data's user irradiance is the model's times the imager's gain,
+  // 0.95 falling by 1 % a year, with +/- 0.3 % of noise; the third file has none.
+  const std::vector<double> dates = ReadDoubles(kCalib, "date");
+  const std::vector<double> observed = ReadDoubles(kCalib, "irr_obs");
+  const std::vector<double> model = ReadDoubles(kCalib, "irr_rolo");
+  for (size_t i = 0; i < 4; ++i) {
+    const double years = (dates[i / 2] - dates[0]) / (365.25 * 86400.0);
+    EXPECT_NEAR(observed[i] / model[i], 0.95 * (1.0 - 0.01 * years), 0.95 * 0.0031) << i;
+  }
+  EXPECT_EQ(observed[4], -999.0);
   EXPECT_EQ(std::distance(fs::directory_iterator("results"), fs::directory_iterator()), 3);
 
   // A second completion computes the same values and adds one history line.
@@ -241,6 +311,80 @@ TEST_P(RoloCompanionDates, LeaveTheirDateAtFillAndCompleteTheOthers) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RoloCompanionDates, testing::ValuesIn(kDateCases),
                          kalmo_test::CaseName());
+
+// A date beyond the model's 2-92 deg of phase angle is written all the same,
+// with a log line saying so.
+TEST(RoloCompanion, ExtrapolatesBeyondTheFittedPhaseAngles) {
+  ScopedWorkDir work(false);
+  GenerateAndRun();
+  // Half a lunation later the phase angle is about 180 deg minus the demo's.
+  int ncid = -1;
+  int varid = -1;
+  double date = 0.0;
+  ASSERT_EQ(nc_open(("data/" + kObs[1]).c_str(), NC_WRITE, &ncid), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(ncid, "date", &varid), NC_NOERR);
+  ASSERT_EQ(nc_get_var_double(ncid, varid, &date), NC_NOERR);
+  date += 15.0 * 86400.0;
+  ASSERT_EQ(nc_put_var_double(ncid, varid, &date), NC_NOERR);
+  ASSERT_EQ(nc_close(ncid), NC_NOERR);
+  const double phase = Expected(1).phase_ang;
+  ASSERT_GT(phase, 92.0);
+  const auto result = RunRolo({"PELOR2"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(MaskTimes(result.out)
+                .find(LogLine(kRoutine,
+                              "Lunar model extrapolated at date 2 of the lunar "
+                              "calibration file " +
+                                  kCalibName + ": phase angle " + StrPrintf("%.2f", phase) +
+                                  " deg outside 2-92 deg")),
+            std::string::npos)
+      << result.out;
+  for (size_t d = 0; d < 3; ++d) ExpectDate(d, true);
+}
+
+// Makes channel 2 of the SRF file a single sample (the rest fill).
+void OneSampleInChannel2() {
+  int ncid = -1;
+  int varid = -1;
+  const std::vector<double> fill(59, -999.0);
+  const size_t start[2] = {1, 1};
+  const size_t count[2] = {59, 1};
+  ASSERT_EQ(nc_open(kSrf.c_str(), NC_WRITE, &ncid), NC_NOERR);
+  ASSERT_EQ(nc_inq_varid(ncid, "wavelength", &varid), NC_NOERR);
+  ASSERT_EQ(nc_put_vara_double(ncid, varid, start, count, fill.data()), NC_NOERR);
+  ASSERT_EQ(nc_close(ncid), NC_NOERR);
+}
+
+// A channel of the calibration file without irradiance keeps irr_rolo at fill
+// with its reason; every other value is completed.
+TEST(RoloCompanion, ChannelWithoutIrradiance) {
+  const struct {
+    void (*breaks)();
+    std::string channel;
+    std::string cause;
+  } cases[] = {
+      {[] { PutText(kCalib, "channel_name", 1, "VN999"); }, "VN999", "no calibrated channel VN999"},
+      {OneSampleInChannel2, "VN220", "channel VN220: fewer than two spectral response samples"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    ScopedWorkDir work(false);
+    GenerateAndRun();
+    c.breaks();
+    const auto result = RunRolo({"PELOR2"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(
+        MaskTimes(result.out)
+            .find(LogLine(kRoutine, "Cannot compute the lunar irradiance of channel " + c.channel +
+                                        " of the lunar calibration file " + kCalibName) +
+                  LogLine(kRoutine, "Reason: " + kSrf + ": " + c.cause) +
+                  LogLine(kRoutine,
+                          "Completed 3 of 3 dates of the lunar calibration file " + kCalib)),
+        std::string::npos)
+        << result.out;
+    for (size_t d = 0; d < 3; ++d) ExpectModel(d, true, {1});
+  }
+}
 
 struct WholeFileCase {
   const char* name;
@@ -365,7 +509,7 @@ TEST(RoloCompanion, BothBuildsAgree) {
   ASSERT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(WithoutCompleted(NcDump(kCalib)), WithoutCompleted(NcDump(own)));
   double largest = 0.0;
-  for (const std::string& name_text : GeometryNames()) {
+  for (const std::string& name_text : CompletedNames()) {
     const char* name = name_text.c_str();
     const std::vector<double> mine = ReadDoubles(own, name);
     const std::vector<double> other = ReadDoubles(kCalib, name);

@@ -1,20 +1,26 @@
 // Writes a demo data set for KALMO into a working folder: one SRF file of the
 // invented satellite PELOR2 and its imager ORBIS in SRFs/, and lunar
-// observation files in data/, each holding for every channel a Moon disk at a
-// different phase on a dark, slightly noisy background, with the user's
+// observation files in data/, each holding for every channel a Moon disk at
+// that date's phase on a dark, slightly noisy background, with the user's
 // integrated values close to (not equal to) what KALMO's own integration finds.
 // The files are laid out as satellite operators write theirs: imagettes
 // (row, col, chan), a one-element date, units, fill values and long names.
+// The satellite is geostationary; the dates spread over more than two years,
+// each at a phase angle inside the lunar model's 2-92 deg with the Moon clear of
+// the Earth. The user's irradiance is the lunar model's times the imager's
+// gain, 0.95 at the first date and falling by 1 % of that per year, with
+// +/- 0.3 % of noise, so a comparison with the model shows that gain.
 //
 //   kalmo_demo_data <folder> [observation files] [channels inside 0.3-2.5 um]
 //                   [channels outside] [imagette COLSxROWS or side] [classic|netcdf4]
 //
-// The defaults (4 files, 3 channels inside, 1 outside, 40 x 40 pixels,
+// The defaults (6 files, 3 channels inside, 1 outside, 40 x 40 pixels,
 // classic observation files) make the demo; larger counts make a data set for
 // timing runs. Exits 0 on success, 1 with a message otherwise.
 #include <netcdf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +31,8 @@
 #include "KALMO_REPORT.h"
 #include "misc.h"
 #include "nc_file.h"
+#include "rolo/rolo_geometry.h"
+#include "rolo/rolo_model.h"
 
 namespace {
 
@@ -37,7 +45,21 @@ constexpr int kThreshold = 100;   // Moon threshold, counts
 constexpr double kPixelSolidAngle = 1.7e-7;  // sr, 40 x 40 pixels: the Moon covers about 380
 constexpr double kOversampling = 1.5;
 constexpr double kFirstEpoch = 1736976600.0;  // 2025-01-15T21:30:00Z
-constexpr double kDaysBetween = 29.53 / 4.0;  // a quarter of a lunation
+constexpr double kSpanDays = 800.0;           // first to last nominal date
+constexpr double kHalfLunationSeconds = 29.530589 / 2.0 * 86400.0;
+// Geostationary position over longitude 0, Earth-fixed.
+constexpr double kGeoRadiusKm = 42164.17;
+constexpr char kFrame[] = "ITRF93";
+// Phase angles kept inside the model's 2-92 deg with a margin, and the Moon
+// at least this far from the Earth's centre as seen from the satellite
+// (the Earth's disk spans 8.7 deg from geostationary orbit).
+constexpr double kPhaseMinDeg = 3.0;
+constexpr double kPhaseMaxDeg = 90.0;
+constexpr double kClearOfEarthDeg = 10.0;
+// The imager's gain against the lunar model, its drift and the noise.
+constexpr double kGainFirst = 0.95;
+constexpr double kGainDriftPerYear = -0.01;
+constexpr double kIrradianceNoise = 0.003;
 // Fill value of every numeric variable: the SRF's trailing samples, the
 // user's missing irradiance, pixels without data.
 constexpr double kFillValue = -999.0;
@@ -47,6 +69,7 @@ struct DemoChannel {
   double lambda;  // central wavelength, micron
   double width;   // standard deviation of the response, micron
   double gain;    // radiance per count, W m^(-2) sr^(-1) micron^(-1)
+  int samples;    // SRF samples used, the rest of the column is fill
 };
 
 // What a data set looks like beyond its file count.
@@ -66,14 +89,25 @@ std::vector<DemoChannel> MakeChannels(int inside, int outside) {
     const double lambda = inside == 1 ? 0.64 : 0.45 + 1.75 * i / (inside - 1);
     const int nm = static_cast<int>(std::lround(lambda * 100.0));
     channels.push_back({StrPrintf("VN%03d", nm), lambda, 0.02 + 0.01 * lambda,
-                        0.011 / lambda});
+                        0.011 / lambda, 40 + (i % 3) * 5});
   }
   for (int i = 0; i < outside; ++i) {
     const double lambda = 3.9 + 0.1 * i;
     const int nm = static_cast<int>(std::lround(lambda * 100.0));
-    channels.push_back({StrPrintf("IR%03d", nm), lambda, 0.1, 0.001});
+    channels.push_back(
+        {StrPrintf("IR%03d", nm), lambda, 0.1, 0.001, 40 + ((inside + i) % 3) * 5});
   }
   return channels;
+}
+
+// Wavelength (micron) and response of sample i of a channel: +/- 3 standard
+// deviations of a Gaussian over the channel's samples.
+double SampleLambda(const DemoChannel& ch, int i) {
+  return ch.lambda + (-3.0 + 6.0 * i / (ch.samples - 1)) * ch.width;
+}
+double SampleResponse(const DemoChannel& ch, int i) {
+  const double x = -3.0 + 6.0 * i / (ch.samples - 1);
+  return std::exp(-0.5 * x * x);
 }
 
 // A small deterministic generator, so that every run writes the same files.
@@ -133,11 +167,9 @@ bool WriteSrf(const std::string& path, const std::vector<DemoChannel>& channels)
   std::vector<const char*> names;
   for (size_t c = 0; c < n_chan; ++c) {
     const DemoChannel& ch = channels[c];
-    const int used = 40 + static_cast<int>(c % 3) * 5;
-    for (int i = 0; i < used; ++i) {
-      const double x = -3.0 + 6.0 * i / (used - 1);
-      wavelength[static_cast<size_t>(i) * n_chan + c] = ch.lambda + x * ch.width;
-      response[static_cast<size_t>(i) * n_chan + c] = std::exp(-0.5 * x * x);
+    for (int i = 0; i < ch.samples; ++i) {
+      wavelength[static_cast<size_t>(i) * n_chan + c] = SampleLambda(ch, i);
+      response[static_cast<size_t>(i) * n_chan + c] = SampleResponse(ch, i);
     }
     centres.push_back(ch.lambda);
     names.push_back(ch.name.c_str());
@@ -159,8 +191,6 @@ struct ChannelObservation {
   int pixels = 0;
 };
 
-// One channel's imagettes for a Moon at the given phase angle (0 = full), and
-// the integrated values a user's own processing would report for them.
 // The Moon disk scales with the smaller side of the imagette; a 40 x 40
 // imagette gives the demo's values exactly (the scale is then 1).
 double MoonScale(const Shape& shape) {
@@ -172,35 +202,50 @@ double PixelSolidAngle(const Shape& shape) {
   return kPixelSolidAngle / (MoonScale(shape) * MoonScale(shape));
 }
 
+// Albedo of the pixel at column c, row r of a Moon at the given phase angle
+// (0 = full), 0 where the disk is dark or absent: brighter maria and
+// highlands alternate across the lit part.
+double Albedo(const Shape& shape, int c, int r, double phase_deg) {
+  const double scale = MoonScale(shape);
+  const double dx = c - ((shape.cols - 1) / 2.0 + 1.5 * scale * std::sin(phase_deg));
+  const double dy = r - (shape.rows / 2.0 - 1.0);
+  const double radius = 11.0 * scale;
+  const double half_chord = radius * radius - dy * dy;
+  const double cos_phase = std::cos(phase_deg * M_PI / 180.0);
+  if (half_chord <= 0.0 || dx * dx + dy * dy > radius * radius ||
+      dx < -cos_phase * std::sqrt(half_chord)) {
+    return 0.0;
+  }
+  return 0.8 + 0.2 * std::sin(0.7 * c) * std::cos(0.5 * r);
+}
+
+double LitAlbedoSum(const Shape& shape, double phase_deg) {
+  double sum = 0.0;
+  for (int c = 0; c < shape.cols; ++c) {
+    for (int r = 0; r < shape.rows; ++r) sum += Albedo(shape, c, r, phase_deg);
+  }
+  return sum;
+}
+
+// One channel's imagettes for a Moon at the given phase angle, a lit pixel
+// level counts * albedo above the background, and the integrated values a
+// user's own processing would report for them.
 ChannelObservation ObserveChannel(const DemoChannel& ch, const Shape& shape, double phase_deg,
-                                  Noise* noise) {
+                                  double level, Noise* noise) {
   ChannelObservation obs;
   const int cols = shape.cols;
   const int rows = shape.rows;
   const size_t n = static_cast<size_t>(cols) * static_cast<size_t>(rows);
   obs.radiance.resize(n);
   obs.counts.resize(n);
-  const double scale = MoonScale(shape);
-  const double cx = (cols - 1) / 2.0 + 1.5 * scale * std::sin(phase_deg);
-  const double cy = rows / 2.0 - 1.0;
-  const double radius = 11.0 * scale;
-  const double cos_phase = std::cos(phase_deg * M_PI / 180.0);
   const int background = 30;
   double radiance_sum = 0.0;
   double border_sum = 0.0;
   int border_count = 0;
   for (int c = 0; c < cols; ++c) {
     for (int r = 0; r < rows; ++r) {
-      const double dx = c - cx;
-      const double dy = r - cy;
-      const double half_chord = radius * radius - dy * dy;
       int dc = background + static_cast<int>(std::lround(2.0 * noise->Next()));
-      if (half_chord > 0.0 && dx * dx + dy * dy <= radius * radius &&
-          dx >= -cos_phase * std::sqrt(half_chord)) {
-        // Lit surface: brighter maria and highlands alternate across the disk.
-        const double albedo = 0.8 + 0.2 * std::sin(0.7 * c) * std::cos(0.5 * r);
-        dc += static_cast<int>(std::lround(2000.0 * albedo));
-      }
+      dc += static_cast<int>(std::lround(level * Albedo(shape, c, r, phase_deg)));
       const size_t k = static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r);
       obs.counts[k] = dc;
       obs.radiance[k] = (dc - background) * ch.gain;
@@ -222,8 +267,66 @@ ChannelObservation ObserveChannel(const DemoChannel& ch, const Shape& shape, dou
   return obs;
 }
 
+// One observation date: its time and the lunar model's geometry there.
+struct DemoDate {
+  double epoch;           // seconds since 1970, whole
+  RoloGeometry geometry;  // of the geostationary satellite at that time
+};
+
+const std::array<double, 3> kGeoPosition = {kGeoRadiusKm, 0.0, 0.0};
+
+// Whether the satellite sees the Moon at epoch at a phase angle inside the
+// kept range and clear of the Earth's disk; fills *geometry.
+bool Observable(double epoch, RoloGeometry* geometry) {
+  if (RoloComputeGeometry(epoch, kGeoPosition, kFrame, "", geometry) != 0) return false;
+  if (geometry->phase_ang < kPhaseMinDeg || geometry->phase_ang > kPhaseMaxDeg) return false;
+  // Angle at the satellite between the Moon and the Earth's centre.
+  double dot = 0.0;
+  double moon_norm = 0.0;
+  for (size_t k = 0; k < 3; ++k) {
+    const double to_moon = geometry->moon_pos[k] - kGeoPosition[k];
+    dot += to_moon * -kGeoPosition[k];
+    moon_norm += to_moon * to_moon;
+  }
+  const double angle = std::acos(dot / (std::sqrt(moon_norm) * kGeoRadiusKm)) * 180.0 / M_PI;
+  return angle >= kClearOfEarthDeg;
+}
+
+// n dates in increasing order from nominal times spread evenly over
+// kSpanDays: a nominal time whose phase angle is beyond the kept range moves
+// on by half a lunation (which nearly mirrors the phase angle about 90 deg),
+// then by whole hours until the Moon is observable. Returns false when the
+// ephemeris fails.
+bool Schedule(int n, std::vector<DemoDate>* dates) {
+  double previous = -1.0;
+  for (int i = 0; i < n; ++i) {
+    const double nominal = kFirstEpoch + std::round(i * kSpanDays / std::max(n - 1, 1)) * 86400.0;
+    double epoch = std::max(nominal, previous + 3600.0);
+    RoloGeometry geometry;
+    if (RoloComputeGeometry(epoch, kGeoPosition, kFrame, "", &geometry) != 0) return false;
+    if (geometry.phase_ang > kPhaseMaxDeg) {
+      epoch += std::round(kHalfLunationSeconds / 3600.0) * 3600.0;
+    }
+    int hours = 0;
+    while (!Observable(epoch, &geometry)) {
+      if (++hours > 40 * 24) return false;
+      epoch += 3600.0;
+    }
+    dates->push_back({epoch, geometry});
+    previous = epoch;
+  }
+  return true;
+}
+
+// The imager's gain against the lunar model at epoch.
+double Gain(double epoch) {
+  const double years = (epoch - kFirstEpoch) / (365.25 * 86400.0);
+  return kGainFirst * (1.0 + kGainDriftPerYear * years);
+}
+
 bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& channels,
-                      const Shape& shape, int index, bool irradiance_missing, Noise* noise) {
+                      const Shape& shape, const RoloInstrumentModel& instrument,
+                      const DemoDate& date, bool irradiance_missing, Noise* noise) {
   NcFile file;
   if (!Checked(kTool, file.Create(path, NC_CLOBBER | shape.format),
                "Problem in the creation of an observation file ")) {
@@ -287,8 +390,9 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
     return false;
   }
 
-  // Phases from nearly full to a thin crescent over the series.
-  const double phase = 8.0 + 17.0 * index;
+  const double phase = date.geometry.phase_ang;
+  const double lit_albedo = LitAlbedoSum(shape, phase);
+  const RoloDateModel model = RoloModelOfDate(instrument.model, date.geometry);
   std::vector<char> names(n_chan * kNameSlot, '\0');
   std::vector<double> irr, offset, solid_angle, oversampling;
   std::vector<int> dc, pixels, threshold;
@@ -297,8 +401,21 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
   std::vector<int> counts(radiance.size());
   for (size_t c = 0; c < n_chan; ++c) {
     channels[c].name.copy(&names[c * kNameSlot], kNameSlot);
-    const ChannelObservation obs = ObserveChannel(channels[c], shape, phase, noise);
-    irr.push_back(irradiance_missing ? kFillValue : obs.irr);
+    // The calibrated channels see the model's irradiance times the gain; the
+    // imagette level follows so that their integration finds it too (less
+    // the user's bias). The channels outside the model keep a fixed level.
+    double user_irradiance = 0.0;
+    double level = 2000.0;
+    if (c < instrument.channels.size()) {
+      user_irradiance = RoloChannelIrradiance(instrument.channels[c].weights, model.ratios,
+                                              model.distance_factor) *
+                        Gain(date.epoch) * (1.0 + kIrradianceNoise * noise->Next());
+      level = user_irradiance / 1.004 * kOversampling /
+              (PixelSolidAngle(shape) * channels[c].gain * lit_albedo);
+    }
+    const ChannelObservation obs = ObserveChannel(channels[c], shape, phase, level, noise);
+    if (c >= instrument.channels.size()) user_irradiance = obs.irr;
+    irr.push_back(irradiance_missing ? kFillValue : user_irradiance);
     dc.push_back(static_cast<int>(obs.dc_sum));
     offset.push_back(obs.offset);
     pixels.push_back(obs.pixels);
@@ -317,10 +434,8 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
       }
     }
   }
-  const double epoch = kFirstEpoch + index * kDaysBetween * 86400.0;
-  const double angle = 0.37 * index;
-  const double position[3] = {42164.0 * std::cos(angle), 42164.0 * std::sin(angle), 12.5};
-  const char frame[6] = {'J', '2', '0', '0', '0', '\0'};
+  char frame[6] = {0};
+  std::string(kFrame).copy(frame, sizeof frame);
   s = nc_put_var_text(id, vars[0].id, names.data());
   s = s ? s : nc_put_var_double(id, vars[1].id, irr.data());
   s = s ? s : nc_put_var_int(id, vars[2].id, dc.data());
@@ -331,8 +446,8 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
   s = s ? s : nc_put_var_int(id, vars[7].id, threshold.data());
   s = s ? s : nc_put_var_double(id, vars[8].id, radiance.data());
   s = s ? s : nc_put_var_int(id, vars[9].id, counts.data());
-  s = s ? s : nc_put_var_double(id, vars[10].id, &epoch);
-  s = s ? s : nc_put_var_double(id, vars[11].id, position);
+  s = s ? s : nc_put_var_double(id, vars[10].id, &date.epoch);
+  s = s ? s : nc_put_var_double(id, vars[11].id, kGeoPosition.data());
   s = s ? s : nc_put_var_text(id, vars[12].id, frame);
   if (!Checked(kTool, s, "Problem in the writing of an observation file ")) return false;
   return Checked(kTool, file.Close(), "Problem in closing of an observation file ");
@@ -358,7 +473,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::filesystem::path folder = argv[1];
-  const int n_files = argc > 2 ? std::atoi(argv[2]) : 4;
+  const int n_files = argc > 2 ? std::atoi(argv[2]) : 6;
   Shape shape;
   if (argc > 3) shape.inside = std::atoi(argv[3]);
   if (argc > 4) shape.outside = std::atoi(argv[4]);
@@ -387,15 +502,38 @@ int main(int argc, char** argv) {
   const std::string srf_name =
       StrPrintf("VESTRA_SRF,%s+%s_v1.nc", kSatellite, kInstrument);
   if (!WriteSrf((folder / "SRFs" / srf_name).string(), channels)) return 1;
+  // The lunar model of the calibrated channels, as the SRF reader keeps them.
+  stList_Chans chans;
+  for (int i = 0; i < shape.inside; ++i) {
+    const DemoChannel& ch = channels[static_cast<size_t>(i)];
+    stChannel channel{ch.name, ch.lambda, {}, {}, ch.samples};
+    for (int k = 0; k < ch.samples; ++k) {
+      channel.pdChan_Lambda_SRF.push_back(SampleLambda(ch, k));
+      channel.pdChan_SRF.push_back(SampleResponse(ch, k));
+    }
+    chans.ppstChannel.push_back(channel);
+  }
+  RoloInstrumentModel instrument;
+  std::string table;
+  std::string cause;
+  if (RoloLoadInstrumentModel(srf_name, chans, &instrument, &table, &cause) != 0) {
+    std::printf("kalmo_demo_data: lunar model: %s: %s\n", table.c_str(), cause.c_str());
+    return 1;
+  }
+  std::vector<DemoDate> dates;
+  if (!Schedule(n_files, &dates)) {
+    std::printf("kalmo_demo_data: cannot find the observation dates\n");
+    return 1;
+  }
   Noise noise;
   for (int i = 0; i < n_files; ++i) {
-    const double epoch = kFirstEpoch + i * kDaysBetween * 86400.0;
+    const DemoDate& date = dates[static_cast<size_t>(i)];
     const std::string name =
         StrPrintf("W_XX-VESTRA-Lunaria,MOON+OBS,%s+%s_C_VSTR_%s_01.nc", kSatellite,
-                  kInstrument, NameStamp(epoch).c_str());
+                  kInstrument, NameStamp(date.epoch).c_str());
     // The third observation lacks the user's irradiance, to show the check.
-    if (!WriteObservation((folder / "data" / name).string(), channels, shape, i % 10, i == 2,
-                          &noise)) {
+    if (!WriteObservation((folder / "data" / name).string(), channels, shape, instrument, date,
+                          i == 2, &noise)) {
       return 1;
     }
   }

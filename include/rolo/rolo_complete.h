@@ -14,10 +14,10 @@
 
 // What the companion computes for one date of a calibration file.
 struct RoloDateRecord {
-  std::string obs_file;   // moon_obs_file of the date, without directory
-  int status;             // 0: computed; 1: left as it was, the reason logged
-  stROLO_INPUTS inputs;   // time, position and frame read from the observation file
-  RoloGeometry geometry;  // geometry, positions in the calibration file's frame
+  std::string obs_file;          // moon_obs_file of the date, without directory
+  int status;                    // 0: computed; 1: left as it was, the reason logged
+  stROLO_INPUTS inputs;          // time, position and frame read from the observation file
+  RoloGeometry geometry;         // geometry, positions in the calibration file's frame
   std::vector<double> irr_rolo;  // model irradiance per channel, W m^(-2) micron^(-1); fill
                                  // for a channel without one; empty when not computed
 };

@@ -159,7 +159,6 @@ struct RoloInstrumentModel {
 // keeps its cause and no weights. Returns 1, with the table's file name in
 // *file and the cause in *cause, when the tables cannot be loaded.
 int RoloLoadInstrumentModel(const std::string& srf_path, const stList_Chans& chans,
-                            RoloInstrumentModel* instrument, std::string* file,
-                            std::string* cause);
+                            RoloInstrumentModel* instrument, std::string* file, std::string* cause);
 
 #endif  // ROLO_ROLO_MODEL_H_

@@ -48,8 +48,10 @@ const std::vector<FilledVar>& FilledVars() {
       {"sun_selen_lon", {"date"}},         {"dist_sun_moon", {"date"}},
       {"phase_ang", {"date"}},             {"sat_pos", {"date", "sat_xyz"}},
       {"sun_pos", {"date", "sat_xyz"}},    {"moon_pos", {"date", "sat_xyz"}},
-      {"irr_rolo", {"date", "chan"}},      {"rolo_spectr", {"date", "chan", "lambda_rolo"}},
-      {"rolo_lambdas", {"lambda_rolo"}},   {"rolo_smooth_spectr", {"date", "chan", "lambda_apollo"}},
+      {"irr_rolo", {"date", "chan"}},
+      {"rolo_spectr", {"date", "chan", "lambda_rolo"}},
+      {"rolo_lambdas", {"lambda_rolo"}},
+      {"rolo_smooth_spectr", {"date", "chan", "lambda_apollo"}},
       {"apollo_lambdas", {"lambda_apollo"}},
   };
   return vars;
