@@ -30,8 +30,8 @@ namespace {
 
 const std::string kObsPrefix = "data/W_XX-VESTRA-Lunaria,MOON+OBS,PELOR2+ORBIS_C_VSTR_";
 const std::string kObs[] = {kObsPrefix + "20250115213000_01.nc",
-                            kObsPrefix + "20250123064048_01.nc",
-                            kObsPrefix + "20250130155136_01.nc"};
+                            kObsPrefix + "20260306153000_01.nc",
+                            kObsPrefix + "20270326213000_01.nc"};
 const std::string kCalib =
     "results/W_XX-VESTRA-Lunaria,SATCAL+ROLOVISNIR,PELOR2+ORBIS_C_VSTR_20250115213000_00.nc";
 
