@@ -3,6 +3,7 @@
 #ifndef KALMO_OUTPUT_H_
 #define KALMO_OUTPUT_H_
 
+#include <array>
 #include <string>
 
 #include "KALMO_struct.h"
@@ -62,6 +63,10 @@ int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChanne
                         const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
                         const stROLO_SPACETIME* pstKALMO_PARTIAL);
 
+// Number of values a pair writes, and their variable ids in a file.
+constexpr size_t kPairValues = 17;
+using PairVarIds = std::array<int, kPairValues>;
+
 // The calibration file held open for the pairs of one run. Append has the
 // contract of KALMO_OUTPUT_APPEND, with the same texts, but opens the file
 // only for its first pair and keeps it open; instead of closing it, each pair
@@ -70,9 +75,11 @@ int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChanne
 // close's failure text. Close closes the file, logging "Problem in closing
 // the NetCDF file " with the status and returning 1 when that fails; it
 // returns 0 when nothing is open. The destructor closes quietly, on the paths
-// that have already failed.
+// that have already failed. The variables are looked up by name at the
+// first pair and their ids kept for the others.
 class PairWriter {
  public:
+  PairWriter() { varids_.fill(-1); }
   int Append(const std::string& pcPath_to_Lunar_Calib_nc, int iChannel, int iFiles,
              const stKALMO_OBS* pstKALMO_OBS, const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
              const stROLO_SPACETIME* pstKALMO_PARTIAL);
@@ -80,6 +87,7 @@ class PairWriter {
 
  private:
   NcFile file_;
+  PairVarIds varids_;  // looked up at the first pair, -1 until then
 };
 
 #endif  // KALMO_OUTPUT_H_

@@ -583,10 +583,11 @@ constexpr char kAppendOpenFailed[] = "Problem in the opening of the NetCDF file 
 constexpr char kAppendCloseFailed[] = "Problem in closing the NetCDF file ";
 
 // Writes the pair's 17 values into the open file; returns 1 after logging the
-// first failure.
+// first failure. A variable is looked up by name when its entry of *varids is
+// -1, and its id kept there for the next pair of the same file.
 int WritePair(int ncid, int iChannel, int iFiles, const stKALMO_OBS* pstKALMO_OBS,
               const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
-              const stROLO_SPACETIME* pstKALMO_PARTIAL) {
+              const stROLO_SPACETIME* pstKALMO_PARTIAL, PairVarIds* varids) {
   const stKALMO_BASIC_OUTPUTS& basic = *pstKALMO_BASIC;
   const stROLO_SPACETIME& geometry = *pstKALMO_PARTIAL;
   // The counts are stored as 32-bit ints whatever the width of long, so both
@@ -614,11 +615,15 @@ int WritePair(int ncid, int iChannel, int iFiles, const stKALMO_OBS* pstKALMO_OB
   // A negative index becomes a huge one, which the library refuses.
   const size_t d = static_cast<size_t>(iFiles);
   const size_t c = static_cast<size_t>(iChannel);
-  for (const AppendItem& item : items) {
-    int varid = -1;
-    int status = nc_inq_varid(ncid, item.name, &varid);
+  static_assert(sizeof items / sizeof items[0] == kPairValues, "one id per value");
+  for (size_t i = 0; i < kPairValues; ++i) {
+    const AppendItem& item = items[i];
+    int& varid = (*varids)[i];
+    int status = varid < 0 ? nc_inq_varid(ncid, item.name, &varid) : NC_NOERR;
     if (status == NC_NOERR) {
       status += PutAppendItem(ncid, varid, item, d, c, basic.pcLunObs_File);
+    } else {
+      varid = -1;
     }
     if (!Checked(kAppendRoutine, status,
                  std::string("Problem in the appending of the variable ") + item.name +
@@ -636,10 +641,12 @@ int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChanne
                         const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
                         const stROLO_SPACETIME* pstKALMO_PARTIAL) {
   NcFile file;
+  PairVarIds varids;
+  varids.fill(-1);
   if (!Checked(kAppendRoutine, file.Open(pcPath_to_Lunar_Calib_nc, NC_WRITE),
                kAppendOpenFailed) ||
-      WritePair(file.id(), iChannel, iFiles, pstKALMO_OBS, pstKALMO_BASIC,
-                pstKALMO_PARTIAL) != 0) {
+      WritePair(file.id(), iChannel, iFiles, pstKALMO_OBS, pstKALMO_BASIC, pstKALMO_PARTIAL,
+                &varids) != 0) {
     return 1;
   }
   return Checked(kAppendRoutine, file.Close(), kAppendCloseFailed) ? 0 : 1;
@@ -654,8 +661,8 @@ int PairWriter::Append(const std::string& pcPath_to_Lunar_Calib_nc, int iChannel
                kAppendOpenFailed)) {
     return 1;
   }
-  if (WritePair(file_.id(), iChannel, iFiles, pstKALMO_OBS, pstKALMO_BASIC,
-                pstKALMO_PARTIAL) != 0) {
+  if (WritePair(file_.id(), iChannel, iFiles, pstKALMO_OBS, pstKALMO_BASIC, pstKALMO_PARTIAL,
+                &varids_) != 0) {
     return 1;
   }
   // The hand-over to the operating system stands in for the close of a pair.
