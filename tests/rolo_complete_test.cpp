@@ -14,6 +14,7 @@
 #include "nc_reader.h"
 #include "rolo/rolo_geometry.h"
 #include "rolo/rolo_model.h"
+#include "rolo/rolo_report.h"
 #include "test_support.h"
 
 using kalmo_test::LogLine;
@@ -180,11 +181,28 @@ TEST(RoloCompanion, CompletesEveryDateAndNothingElse) {
   const auto result = RunRolo({"PELOR2"});
   ASSERT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(result.err, "");
+  // The completed file's report follows, from the file's own values.
+  ReportInput content;
+  ASSERT_EQ(KALMO_ROLO_REPORT_READ(kCalib, &content), 0);
+  const std::vector<ChannelStats> stats = ComputeChannelStats(content);
+  const ReportPaths report = ReportPathsFor(kCalib);
+  std::string report_log = LogLine("KALMO_ROLO_REPORT", "Created report file " + report.table);
+  for (size_t c = 0; c < stats.size(); ++c) {
+    const std::string& name = content.channels[c].name;
+    report_log +=
+        LogLine("KALMO_ROLO_REPORT", StatsLine(name, "all dates", stats[c].all)) +
+        LogLine("KALMO_ROLO_REPORT", StatsLine(name, "phase 2-92 deg", stats[c].in_range));
+  }
+  report_log += LogLine("KALMO_ROLO_REPORT", "Created report file " + report.stats) +
+                LogLine("KALMO_ROLO_REPORT_PLOT", "Created plot " + report.png) +
+                LogLine("KALMO_ROLO_REPORT_PLOT", "Created plot " + report.svg);
   EXPECT_EQ(MaskTimes(result.out),
             "PELOR2\n" +
                 LogLine("KALMO_INPUT_READ_CHANS", "Total number of channels to calibrate:  2") +
                 LogLine("main", "Number of lunar calibration files:    1") +
-                LogLine(kRoutine, "Completed 3 of 3 dates of the lunar calibration file " + kCalib));
+                LogLine(kRoutine,
+                        "Completed 3 of 3 dates of the lunar calibration file " + kCalib) +
+                report_log);
   const std::string after = NcDump(kCalib);
   EXPECT_EQ(WithoutCompleted(after), WithoutCompleted(before));
   EXPECT_NE(after.find("\t\t:history = \"first release of the KALMO application\\n\",\n"
@@ -208,7 +226,8 @@ TEST(RoloCompanion, CompletesEveryDateAndNothingElse) {
     EXPECT_NEAR(observed[i] / model[i], 0.95 * (1.0 - 0.01 * years), 0.95 * 0.0031) << i;
   }
   EXPECT_EQ(observed[4], -999.0);
-  EXPECT_EQ(std::distance(fs::directory_iterator("results"), fs::directory_iterator()), 3);
+  // The calibration file, two sanity-check files and the six report files.
+  EXPECT_EQ(std::distance(fs::directory_iterator("results"), fs::directory_iterator()), 9);
 
   // A second completion computes the same values and adds one history line.
   std::vector<std::vector<double>> first;

@@ -1,8 +1,10 @@
 // The report written beside a calibration file: table, statistics and the
-// gnuplot figure, with the cases where no figure can be drawn.
+// gnuplot figure, with the cases where no figure can be drawn, and the same
+// tables from both builds of the companion.
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +21,7 @@ using kalmo_test::CaptureStdout;
 using kalmo_test::LogLine;
 using kalmo_test::MaskTimes;
 using kalmo_test::ReadFile;
+using kalmo_test::RunProgram;
 using kalmo_test::ScopedWorkDir;
 using kalmo_test::WriteFile;
 
@@ -185,6 +188,90 @@ TEST(ReportFiles, UnwritableFolderIsAFailure) {
   EXPECT_TRUE(Logged(outcome, LogLine("KALMO_ROLO_REPORT", "Cannot write the report file " +
                                                                 ReportPathsFor(kCal).table)))
       << outcome.log;
+}
+
+// Whether two texts agree: equal, or both numbers within 1e-9 relative.
+bool SameWithin1e9(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  char* end_a = nullptr;
+  char* end_b = nullptr;
+  const double x = std::strtod(a.c_str(), &end_a);
+  const double y = std::strtod(b.c_str(), &end_b);
+  if (a.empty() || b.empty() || *end_a != '\0' || *end_b != '\0') return false;
+  return std::fabs(x - y) <= 1e-9 * std::fmax(std::fabs(x), std::fabs(y));
+}
+
+// The words of a text, split at blanks, commas and line ends.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ' || c == ',' || c == '\n' || c == '\r') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// The 32-bit companion (ERFA's i386 library computes with the x87 unit)
+// writes the same table and statistics as this build up to a relative 1e-9.
+TEST(ReportFiles, BothBuildsAgree) {
+  const std::string peer_run = KALMO_PEER_EXE;
+  if (peer_run.empty()) GTEST_SKIP() << "no build of the other architecture";
+  const std::string peer = (fs::path(peer_run).parent_path() / "KALMO_rolo32.exe").string();
+  if (!fs::exists(peer)) GTEST_SKIP() << "the other architecture is not built";
+  ScopedWorkDir work(false);
+  ASSERT_EQ(RunProgram(std::string(KALMO_TOOLS_DIR) + "/kalmo_demo_data", {".", "8", "3"}).status,
+            0);
+  ASSERT_EQ(kalmo_test::RunKalmo({"PELOR2"}).status, 0);
+  std::string cal;
+  for (const auto& entry : fs::directory_iterator("results")) {
+    if (entry.path().extension() == ".nc") cal = entry.path().string();
+  }
+  ASSERT_FALSE(cal.empty());
+  fs::copy_file(cal, "run.nc");
+  const ReportPaths paths = ReportPathsFor(cal);
+  std::string tables[2];
+  std::string stats[2];
+  const std::string exes[2] = {KALMO_ROLO_EXE, peer};
+  for (int b = 0; b < 2; ++b) {
+    fs::copy_file("run.nc", cal, fs::copy_options::overwrite_existing);
+    fs::remove(paths.table);
+    fs::remove(paths.stats);
+    const auto result = RunProgram(exes[b], {"PELOR2"});
+    ASSERT_EQ(result.status, 0) << result.out;
+    tables[b] = ReadFile(paths.table);
+    stats[b] = ReadFile(paths.stats);
+  }
+  std::vector<std::vector<std::string>> rows[2];
+  ASSERT_TRUE(kalmo_test::ReadCsv(tables[0], &rows[0]));
+  ASSERT_TRUE(kalmo_test::ReadCsv(tables[1], &rows[1]));
+  ASSERT_EQ(rows[0].size(), rows[1].size());
+  EXPECT_GT(rows[0].size(), 1u);
+  double largest = 0.0;
+  for (size_t r = 0; r < rows[0].size(); ++r) {
+    ASSERT_EQ(rows[0][r].size(), rows[1][r].size());
+    for (size_t c = 0; c < rows[0][r].size(); ++c) {
+      const std::string& mine = rows[0][r][c];
+      const std::string& other = rows[1][r][c];
+      EXPECT_TRUE(SameWithin1e9(mine, other)) << "row " << r << ": " << mine << " / " << other;
+      const double x = std::strtod(mine.c_str(), nullptr);
+      if (r > 0 && !mine.empty() && x != 0.0) {
+        const double y = std::strtod(other.c_str(), nullptr);
+        largest = std::fmax(largest, std::fabs(x - y) / std::fabs(x));
+      }
+    }
+  }
+  std::printf("largest relative difference of the two builds' tables: %.3g\n", largest);
+  const std::vector<std::string> words[2] = {Words(stats[0]), Words(stats[1])};
+  ASSERT_EQ(words[0].size(), words[1].size()) << stats[0] << stats[1];
+  for (size_t w = 0; w < words[0].size(); ++w) {
+    EXPECT_TRUE(SameWithin1e9(words[0][w], words[1][w])) << words[0][w] << " / " << words[1][w];
+  }
 }
 
 }  // namespace

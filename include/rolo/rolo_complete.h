@@ -50,9 +50,11 @@ struct RoloDateRecord {
 // model's, a write, close or rename failure) the
 // original is left byte for byte as it was, the temporary file is removed,
 // and a line with the reason line is logged. Logs under
-// "KALMO_ROLO_COMPLETE". Returns 0 when every date was completed, else 1
-// (records hold what was computed; after a whole-file failure, nothing was
-// written).
+// "KALMO_ROLO_COMPLETE". Once the file is completed, its calibration report
+// is written beside it (KALMO_ROLO_REPORT_FILE). Returns 0 when every date
+// was completed and the report written, else 1 (records hold what was
+// computed; after a whole-file failure, nothing was written, no report
+// either).
 int RoloCompleteFile(const std::string& path, const RoloInstrumentModel& instrument,
                      std::vector<RoloDateRecord>* records);
 

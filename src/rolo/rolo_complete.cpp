@@ -16,6 +16,7 @@
 #include "KALMO_REPORT.h"
 #include "misc.h"
 #include "nc_file.h"
+#include "rolo/rolo_report.h"
 
 namespace {
 
@@ -425,5 +426,7 @@ int RoloCompleteFile(const std::string& path, const RoloInstrumentModel& instrum
   if (WriteCompleted(path, content.values) != 0) return 1;
   KALMO_REPORT_PRINT_MESSAGE(
       kRoutine, StrPrintf(kCompletedFormat, completed, records->size(), path.c_str()));
-  return completed == records->size() && every_channel ? 0 : 1;
+  // The report compares the completed file's observed and model irradiances.
+  const int reported = KALMO_ROLO_REPORT_FILE(path);
+  return completed == records->size() && every_channel && reported == 0 ? 0 : 1;
 }

@@ -131,7 +131,7 @@ std::string PlotData(const ReportInput& input, const std::vector<ChannelStats>& 
   int block = 0;
   const std::string range = StrPrintf("%g-%g deg", input.phase_min, input.phase_max);
   clauses->time_title = "Ratio against time; lines: least-squares trends of the dates within " +
-                        range + ", open symbols: dates outside it";
+                        range;
   // Appends one block and the clauses that draw it in both panels.
   const auto add_block = [&](const std::string& comment, const std::vector<RatioPoint>& points,
                              const std::string& style, const std::string& title) {
@@ -159,6 +159,9 @@ std::string PlotData(const ReportInput& input, const std::vector<ChannelStats>& 
     }
     add_block(name + ", " + InRangeLabel(input), inside_points,
               StrPrintf("with points pt 7 ps 1.3 lc %d", colour), name);
+    if (!outside_points.empty() && clauses->time_title.back() != ')') {
+      clauses->time_title += " (open symbols: dates outside it)";
+    }
     add_block(name + ", phase outside " + range, outside_points,
               StrPrintf("with points pt 6 ps 1.3 lc %d", colour), name + " outside " + range);
     const RatioStats* fit = ShownTrend(stats[c]);
