@@ -1,6 +1,8 @@
 // Entry of a run: the command line, the help texts, the discovery of the one
 // SRF file of the satellite, then the calibration run.
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "KALMO_INIT_STRUCT.h"
@@ -12,6 +14,10 @@ namespace {
 
 const char cRoutine_Call[] = "main";
 
+// The run's end when memory runs out: no reader allocates beyond the limits
+// of the inputs, so this is the last safety net, never an abort.
+constexpr char kNoMemory[] = "Cannot allocate the memory that the run needs";
+
 // Logs the run's summary line of a failed stage and gives the exit status.
 int Fail(const char* cMessage) {
   KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, cMessage);
@@ -20,7 +26,10 @@ int Fail(const char* cMessage) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  // Each log line reaches the system as it is printed, so a run that dies
+  // keeps its log up to its last line even when standard output is a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc < 2) {
     KALMO_REPORT_PRINT_COMMAND_HELP();
     return 1;
@@ -48,4 +57,8 @@ int main(int argc, char** argv) {
         "Multiple SRF files have been found. Please specify the exact name of the satellite.");
   }
   return RunCalibration(pcSat_Name, stFiles_List_SRF, &stFiles_List, &stList_Chans);
+} catch (const std::bad_alloc&) {
+  return Fail(kNoMemory);
+} catch (const std::length_error&) {
+  return Fail(kNoMemory);
 }
