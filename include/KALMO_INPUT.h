@@ -12,6 +12,16 @@
 constexpr char cDirectory_KALMO_SRF[] = "./SRFs/";
 constexpr char cDirectory_KALMO_data[] = "./data/";
 
+// Every failure below is followed by one reason line under the same routine
+// (LogReason): the file or directory with its path, and the cause in words,
+// the library's text for a netCDF status. An input file is opened only when
+// it is a regular file (anything else fails at the opening with NC_ENOTNC)
+// and, in the classic format, holds every byte its header declares (else
+// NC_ETRUNC at the opening). A block of more than 16777216 values (an
+// imagette of one channel, the SRF samples of all channels, the channel
+// names, the reference frame) is refused with NC_ENOMEM before anything is
+// allocated for it, under the dimension's or variable's failure text.
+
 // Counts the entries of cDirectory whose name contains cRef_String, writing
 // the count and the length of the longest matching name into piFiles_Info[0]
 // and [1]. Returns 1, after logging "Cannot access the directory " +
@@ -46,6 +56,8 @@ int KALMO_INPUT_LIST_FILES(const std::string& cRef_String,
 //   from the SRF file name " + name, before the file is opened;
 // - "Cannot find channels to calibrate\n" when no channel is kept (also for
 //   an empty channel or sample dimension);
+// - "Cannot use the channel names of the SRF file" when a kept channel's
+//   channel_id is empty or is also another kept channel's;
 // - a netCDF failure: "Problem in the opening of the NetCDF file ", "Problem
 //   in the reading of the global attribute <name> / dimension <name> /
 //   variable <name> from the NetCDF file ", "Problem in closing of the NetCDF

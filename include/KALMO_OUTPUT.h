@@ -16,21 +16,28 @@ constexpr char cDirectory_KALMO_Res[] = "./results/";
 // file name up to its first "," + ",SATCAL+ROLOVISNIR," + satellite "+"
 // instrument of the SRF file + the first name's tail from the first "_" after
 // its last "+" without its last 6 characters + "_00.nc", stores it in
-// *pcPath_to_Lunar_Calib_nc, then creates the classic netCDF file (replacing
-// one of the same name) with its 29 global attributes, 10 dimensions, 27
-// variables and initial content (channel names and wavelengths, the first
-// observation's reference frame, fill values elsewhere), and closes it.
+// *pcPath_to_Lunar_Calib_nc, then creates the classic netCDF file with its 29
+// global attributes, 10 dimensions, 27 variables and initial content (channel
+// names and wavelengths, the first observation's reference frame, fill values
+// elsewhere), and closes it. The file is built as "./results/.<name>.tmp" and
+// renamed to the path once complete, replacing a file of that name; after a
+// failure past the creation it is renamed too, holding what was written.
 // Reads the channel list, the file list, iCols/iRows of *pstKALMO_OBS and
 // pcRef_Frame of *pstROLO_INPUTS; owns nothing it is given.
-// Returns 0, or 1 after logging the reason under "KALMO_OUTPUT_CREATE":
+// Returns 0, or 1 after logging the failure under "KALMO_OUTPUT_CREATE", then
+// its reason line (the observation file, or the calibration file's path):
 // - before anything is created (the path left as it was): an empty file list,
 //   or a first name without its landmarks ("-" before the first ",", "+"
 //   after it, "_" after the last "+", 14 characters before the last "_", 6
-//   from the last "_" to the end), or a last name shorter than the first;
+//   from the last "_" to the end, 14 digits before the last "_"), or a last
+//   name shorter than the first or without 14 digits at the first's stamp;
 // - before anything is created (the path already stored): a channel or file
 //   count that differs from its list, or a dimension that would have length 0
 //   (no channel, all channel names empty, an imagette without columns or
 //   rows): the dimension's definition failure with NC_EDIMSIZE, then why;
+// - "Problem in creation of the output NetCDF file " with the system's status
+//   when the path names what cannot be replaced (a directory, a file the
+//   user may not write), which is left as it was;
 // - the netCDF failure of the creation, a global attribute, a dimension, a
 //   variable or its attributes, the end of the definition, an initial-content
 //   step (a reference frame longer than 6 characters fails at sat_pos_ref) or
@@ -54,7 +61,7 @@ int KALMO_OUTPUT_stKALMO_BASIC_OUTPUTS(const stKALMO_OBS* pstKALMO_OBS,
 // *pstKALMO_OBS, the selenographic values and phase angle of
 // *pstKALMO_PARTIAL) at date index iFiles and channel index iChannel; the
 // counts are stored as 32-bit ints. Returns 0, or 1 after logging the first
-// netCDF failure under "KALMO_OUTPUT_APPEND": the opening, a variable's lookup
+// netCDF failure, and its reason line, under "KALMO_OUTPUT_APPEND": the opening, a variable's lookup
 // or write (a name longer than lunar_obs_strlen, an index out of range, a
 // variable missing), or the close. The values written before a failing
 // variable stay; the file is closed on every path.
@@ -88,6 +95,7 @@ class PairWriter {
  private:
   NcFile file_;
   PairVarIds varids_;  // looked up at the first pair, -1 until then
+  std::string path_;  // of the open file, for the reason lines
 };
 
 #endif  // KALMO_OUTPUT_H_

@@ -23,6 +23,12 @@ void KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(const std::string& cRoutine_Call,
 // does, under cRoutine_Call and returns false.
 bool Checked(const std::string& cRoutine_Call, int status, const std::string& cMessage);
 
+// Checked for a step on file: on failure the line is followed by the reason
+// line naming file, with cause, or the library's text for the status when
+// cause is empty.
+bool CheckedFile(const std::string& cRoutine_Call, const std::string& file, int status,
+                 const std::string& cMessage, const std::string& cause = "");
+
 // Prints the reason line that follows a failure's own line, under the same
 // routine name: "Reason: " + file (with its directory) + ": " + cause. Bytes
 // of the file name outside printable ASCII are shown as \xNN, so a name can
@@ -41,7 +47,8 @@ void KALMO_REPORT_PRINT_DIRECTORY_HELP();
 // Builds "./results/sanity_check_<sat>+<instr>+<chan>.info" into
 // *pcPath_to_Sanity_Check_info and creates that file empty (an existing one is
 // emptied). Logs "Created text file " + path and returns 0, or logs "Cannot
-// create the sanity check file" and returns 1.
+// create the sanity check file" and the reason line (the system's text) and
+// returns 1.
 int KALMO_REPORT_CREATE_SANITY_INFO(const stList_Chans* pstList_Chans,
                                     const std::string& pcChan_Name,
                                     std::string* pcPath_to_Sanity_Check_info);
@@ -53,7 +60,8 @@ int KALMO_REPORT_CREATE_SANITY_INFO(const stList_Chans* pstList_Chans,
 // 25-character column; a longer text is written whole. Returns 1, after
 // logging "Cannot open the sanity check file for appending information", when
 // the file cannot be opened for appending (nothing is written then) or when
-// the block does not reach the file.
+// the block does not reach the file (a full disk): the file is then cut back
+// to its former size, and the reason line gives the system's text.
 int KALMO_REPORT_UPDATE_SANITY_INFO(const std::string& pcPath_to_Sanity_Check_info,
                                     const stKALMO_BASIC_OUTPUTS* pstBASIC,
                                     const stKALMO_BASIC_OUTPUTS_IMGT* pstBASIC_IMGT,

@@ -4,16 +4,22 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "KALMO_INIT_STRUCT.h"
 #include "KALMO_REPORT.h"
 #include "misc.h"
 #include "nc_file.h"
+#include "nc_input_check.h"
 
 namespace {
 
@@ -29,6 +35,8 @@ void ForEachEntry(DIR* dir, Visit visit) {
   while (const struct dirent* entry = readdir(dir)) visit(std::string(entry->d_name));
 }
 
+constexpr char kNoNameFormat[] = "no name contains \"%s\"";
+
 }  // namespace
 
 int KALMO_INPUT_COUNT_FILES(const std::string& cRef_String,
@@ -36,7 +44,9 @@ int KALMO_INPUT_COUNT_FILES(const std::string& cRef_String,
   const char cRoutine_Call[] = "KALMO_INPUT_COUNT_FILES";
   DirHandle dir(opendir(cDirectory.c_str()));
   if (!dir) {
+    const int error = errno;
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, "Cannot access the directory " + cDirectory);
+    LogReason(cRoutine_Call, cDirectory, std::strerror(error));
     return 1;
   }
   int count = 0;
@@ -59,16 +69,21 @@ int KALMO_INPUT_LIST_FILES(const std::string& cRef_String,
                            stList_Strings* pstFiles_List) {
   const char cRoutine_Call[] = "KALMO_INPUT_LIST_FILES";
   const std::string no_file_message = "Cannot find any useful file in the directory " + cDirectory;
+  const std::string no_file_cause = StrPrintf(kNoNameFormat, cRef_String.c_str());
   int iFiles_Info[2] = {-1, -1};
-  KALMO_INPUT_COUNT_FILES(cRef_String, cDirectory, iFiles_Info);
+  // A directory that cannot be read has had its reason logged already.
+  const bool counted_all = KALMO_INPUT_COUNT_FILES(cRef_String, cDirectory, iFiles_Info) == 0;
   if (iFiles_Info[0] <= 0 && iFiles_Info[1] <= 0) {
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, no_file_message);
+    if (counted_all) LogReason(cRoutine_Call, cDirectory, no_file_cause);
     return 1;
   }
 
   DirHandle dir(opendir(cDirectory.c_str()));
   if (!dir) {
+    const int error = errno;
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, "Cannot access the directory " + cDirectory);
+    LogReason(cRoutine_Call, cDirectory, std::strerror(error));
     return 1;
   }
   // The directory may have changed since it was counted: store no more names
@@ -83,6 +98,7 @@ int KALMO_INPUT_LIST_FILES(const std::string& cRef_String,
   });
   if (names.empty()) {
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, no_file_message);
+    LogReason(cRoutine_Call, cDirectory, no_file_cause);
     return 1;
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -176,12 +192,20 @@ int RefuseType(Input* in, const char* name, nc_type type, Kind kind) {
                           TypeName(in->id(), type).c_str(), Expected(kind)));
 }
 
-// Checked, followed by the reason line when the program itself refused the
-// item. True when the item was read.
+// Checked, followed by the reason line naming the file: why the program
+// itself refused the item, or the library's text for the status. True when
+// the item was read.
 bool CheckedRead(const char* routine, Input* in, int status, const char* message) {
   if (Checked(routine, status, message)) return true;
-  if (!in->cause.empty()) LogReason(routine, in->path, in->cause);
+  LogReason(routine, in->path, in->cause.empty() ? nc_strerror(status) : in->cause);
   return false;
+}
+
+// Logs a failure that has no status, and its reason line.
+void FailRead(const char* routine, const Input& in, const std::string& message,
+              const std::string& cause) {
+  KALMO_REPORT_PRINT_MESSAGE(routine, message);
+  LogReason(routine, in.path, cause);
 }
 
 // The name of a dimension, "?" when it cannot be had.
@@ -275,10 +299,48 @@ int ReadVar(Input* in, const char* name, Kind kind, std::initializer_list<int> d
 }
 
 // Opens cDirectory + name read-only, logging the failure.
+// A path that is not a regular file, or a classic file that lacks bytes, is
+// never handed to the library.
 bool OpenInput(const char* routine, const char* cDirectory, const std::string& name,
                Input* in) {
   in->path = cDirectory + name;
-  return CheckedRead(routine, in, in->file.Open(in->path, NC_NOWRITE), kOpenFailed);
+  int status = CheckInputFile(in->path, &in->cause);
+  if (status == NC_NOERR) status = in->file.Open(in->path, NC_NOWRITE);
+  return CheckedRead(routine, in, status, kOpenFailed);
+}
+
+// Upper bound of the values of one block that a reader holds in memory (an
+// imagette of one channel, the SRF samples of every channel, the channel
+// names): far above any real instrument, it keeps a file that declares
+// absurd dimensions from taking the machine's memory and time.
+constexpr unsigned long long kMaxBlockValues = 16777216;
+constexpr int kTooLargeStatus = NC_ENOMEM;
+constexpr char kTooLargeFormat[] = "%s = %s is more than the limit of %llu values";
+
+// The number of values of a block of the named dimensions, or
+// kTooLargeStatus with the refusal's cause when it, or one of the lengths,
+// exceeds kMaxBlockValues (an empty block may not hide an absurd length).
+// The product is taken in 64 bits and checked, so it cannot wrap in either
+// build.
+int BlockValues(Input* in, std::initializer_list<std::pair<const char*, size_t>> dims,
+                size_t* values) {
+  unsigned long long product = 1;
+  bool within = true;
+  std::string names;
+  std::string lengths;
+  for (const auto& dim : dims) {
+    within = within && dim.second <= kMaxBlockValues &&
+             !__builtin_mul_overflow(product, dim.second, &product) &&
+             product <= kMaxBlockValues;
+    names += (names.empty() ? "" : " x ") + std::string(dim.first);
+    lengths += (lengths.empty() ? "" : " x ") + std::to_string(dim.second);
+  }
+  if (!within) {
+    return Refuse(in, kTooLargeStatus,
+                  StrPrintf(kTooLargeFormat, names.c_str(), lengths.c_str(), kMaxBlockValues));
+  }
+  *values = static_cast<size_t>(product);
+  return NC_NOERR;
 }
 
 bool CloseInput(const char* routine, Input* in) {
@@ -294,6 +356,8 @@ std::string SlotText(const char* slot, size_t size) {
 
 constexpr char kSrfNameNotCut[] =
     "Cannot cut the satellite and instrument names from the SRF file name ";
+constexpr char kSrfNameNotCutCause[] =
+    "the name does not read <any>,<satellite>+<instrument>_<any>";
 constexpr char kSatCodeFailed[] =
     "Problem in the reading of the global attribute wmo_satellite_code from the NetCDF file ";
 constexpr char kInstrCodeFailed[] =
@@ -306,6 +370,8 @@ constexpr char kSampleDimFailed[] =
 constexpr char kWavelengthFailed[] =
     "Problem in the reading of the variable wavelength from the NetCDF file ";
 constexpr char kNoChannel[] = "Cannot find channels to calibrate\n";
+constexpr char kNoChannelCause[] =
+    "no channel has its leading positive wavelengths within 0.3-2.5 micrometres";
 constexpr char kChannelCount[] = "Total number of channels to calibrate: %2i";
 constexpr char kChannelIdFailed[] =
     "Problem in the reading of the variable channel_id from the NetCDF file ";
@@ -404,13 +470,39 @@ int ReadChannelIds(Input* in, const Dim& channel, std::vector<std::string>* ids)
   size_t slot = 0;
   status = nc_inq_dimlen(ncid, var.dimids[1], &slot);
   if (status != NC_NOERR) return status;
+  size_t values = 0;
+  const std::string slot_name = DimName(ncid, var.dimids[1]);
+  status = BlockValues(in, {{"channel", N}, {slot_name.c_str(), slot}}, &values);
+  if (status != NC_NOERR) return status;
   const size_t count[2] = {N, slot};
-  std::vector<char> chars(N * slot);
+  std::vector<char> chars(values);
   status = ReadBlock(ncid, var, start, count, chars.data());
   for (size_t c = 0; c < N && status == NC_NOERR; ++c) {
     ids->push_back(SlotText(chars.data() + c * slot, slot));
   }
   return status;
+}
+
+constexpr char kChannelNamesUnusable[] = "Cannot use the channel names of the SRF file";
+constexpr char kEmptyNameFormat[] = "channel_id is empty at index %zu";
+constexpr char kSameNameFormat[] = "channel_id \"%s\" is given at indices %zu and %zu";
+
+// Why the names of the kept channels (kept[c] > 0) cannot stand for them, or
+// an empty text. Observation files are matched and sanity-check files named
+// by the channel name: an empty name would match any slot, and a name given
+// twice would take the first one's data and file.
+std::string UnusableChannelName(const std::vector<std::string>& names,
+                                const std::vector<int>& kept) {
+  std::map<std::string, size_t> seen;
+  for (size_t c = 0; c < kept.size() && c < names.size(); ++c) {
+    if (kept[c] == 0) continue;
+    if (names[c].empty()) return StrPrintf(kEmptyNameFormat, c);
+    const auto first = seen.emplace(names[c], c);
+    if (!first.second) {
+      return StrPrintf(kSameNameFormat, names[c].c_str(), first.first->second, c);
+    }
+  }
+  return "";
 }
 
 // ---- Lunar observation file ----
@@ -426,6 +518,7 @@ constexpr char kChannelNameFailed[] =
 constexpr char kNoMatch[] =
     "Problem in the matching of the channel name between the SRF file and the lunar "
     "observation file";
+constexpr char kNoMatchFormat[] = "no slot of channel_name contains \"%s\"";
 constexpr char kIrrObsFailed[] =
     "Problem in the reading of the variable irr_obs from the NetCDF file ";
 constexpr char kDcObsFailed[] =
@@ -564,6 +657,7 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
   // Checked first: it needs nothing from the file.
   if (!CutSatInstr(pcNCDFSRF_Name, &pcSat, &pcInstr)) {
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kSrfNameNotCut + pcNCDFSRF_Name);
+    LogReason(cRoutine_Call, cDirectory_KALMO_SRF + pcNCDFSRF_Name, kSrfNameNotCutCause);
     return 1;
   }
   Input in;
@@ -585,11 +679,18 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
   }
   const size_t N = channel.len;
   const size_t S = sample.len;
+  size_t values = 0;
+  if (!CheckedRead(cRoutine_Call, &in, BlockValues(&in, {{"channel", N}}, &values),
+                   kChannelDimFailed) ||
+      !CheckedRead(cRoutine_Call, &in, BlockValues(&in, {{"sample", S}, {"channel", N}}, &values),
+                   kWavelengthFailed)) {
+    return 1;
+  }
   // The (sample, channel) variables are read whole, once: the samples of
   // channel c are then elements c, c + N, c + 2N, ...
   const size_t start[2] = {0, 0};
   const size_t count[2] = {S, N};
-  std::vector<double> wavelength(S * N);
+  std::vector<double> wavelength(values);
   if (!CheckedRead(cRoutine_Call, &in,
                    ReadVar(&in, "wavelength", Kind::kReal, {sample.id, channel.id}, start,
                            count, wavelength.data()),
@@ -605,7 +706,7 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
     if (iChans_Lambda_Num[c] > 0) ++iChans_Flag_Tot;
   }
   if (iChans_Flag_Tot == 0) {
-    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kNoChannel);
+    FailRead(cRoutine_Call, in, kNoChannel, kNoChannelCause);
     return 1;
   }
   KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, StrPrintf(kChannelCount, iChans_Flag_Tot));
@@ -625,7 +726,7 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
   // in one call each, then the selected channels packed in file order.
   std::vector<std::string> channel_id;
   std::vector<double> central(N);
-  std::vector<double> srf(S * N);
+  std::vector<double> srf(values);
   if (!CheckedRead(cRoutine_Call, &in, ReadChannelIds(&in, channel, &channel_id),
                    kChannelIdFailed) ||
       !CheckedRead(cRoutine_Call, &in,
@@ -636,6 +737,11 @@ int KALMO_INPUT_READ_CHANS(const std::string& pcNCDFSRF_Name,
                    ReadVar(&in, "srf", Kind::kReal, {sample.id, channel.id}, start, count,
                            srf.data()),
                    kSrfFailed)) {
+    return 1;
+  }
+  const std::string unusable = UnusableChannelName(channel_id, iChans_Lambda_Num);
+  if (!unusable.empty()) {
+    FailRead(cRoutine_Call, in, kChannelNamesUnusable, unusable);
     return 1;
   }
   size_t iProg_in_st = 0;
@@ -674,9 +780,19 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
   }
   const size_t L = chan_strlen.len;
   const size_t C = chan.len;
+  size_t names_size = 0;
+  size_t values = 0;
+  if (!CheckedRead(cRoutine_Call, &in,
+                   BlockValues(&in, {{"chan", C}, {"chan_strlen", L}}, &names_size),
+                   kChannelNameFailed) ||
+      !CheckedRead(cRoutine_Call, &in,
+                   BlockValues(&in, {{"col", col.len}, {"row", row.len}}, &values),
+                   kRadImgtFailed)) {
+    return 1;
+  }
   const size_t names_start[2] = {0, 0};
   const size_t names_count[2] = {C, L};
-  std::vector<char> names(C * L);
+  std::vector<char> names(names_size);
   if (!CheckedRead(cRoutine_Call, &in,
                    ReadVar(&in, "channel_name", Kind::kText, {chan.id, chan_strlen.id},
                            names_start, names_count, names.data()),
@@ -685,7 +801,7 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
   }
   const size_t k = ChannelSlot(names, C, L, pcSel_Chan);
   if (k == C) {
-    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kNoMatch);
+    FailRead(cRoutine_Call, in, kNoMatch, StrPrintf(kNoMatchFormat, pcSel_Chan.c_str()));
     return 1;
   }
 
@@ -714,8 +830,8 @@ int KALMO_INPUT_READ_OBS(const std::string& pcNCDFImgt_Name,
   }
 
   const ImgtDims dims = {col, row, chan, k};
-  std::vector<double> rad_obs_imgt(col.len * row.len);
-  std::vector<int> dc_obs_imgt(col.len * row.len);
+  std::vector<double> rad_obs_imgt(values);
+  std::vector<int> dc_obs_imgt(values);
   if (!CheckedRead(cRoutine_Call, &in,
                    ReadImagette(&in, "rad_obs_imgt", Kind::kReal, dims, &rad_obs_imgt),
                    kRadImgtFailed) ||
@@ -757,8 +873,14 @@ int KALMO_INPUT_READ_ROLO_INPUTS(const std::string& pcNCDFImgt_Name,
                    kSatRefDimFailed)) {
     return 1;
   }
+  size_t values = 0;
+  if (!CheckedRead(cRoutine_Call, &in,
+                   BlockValues(&in, {{"sat_ref_strlen", sat_ref_strlen.len}}, &values),
+                   kSatPosRefFailed)) {
+    return 1;
+  }
   const size_t start = 0;
-  std::vector<char> sat_pos_ref(sat_ref_strlen.len);
+  std::vector<char> sat_pos_ref(values);
   if (!CheckedRead(cRoutine_Call, &in,
                    ReadVar(&in, "sat_pos_ref", Kind::kText, {sat_ref_strlen.id}, &start,
                            &sat_ref_strlen.len, sat_pos_ref.data()),
@@ -946,6 +1068,9 @@ bool ReadObsFileOnce(const std::string& pcNCDFImgt_Name, const stList_Chans& cha
   // Nothing is logged here: a refusal's reason is the per-pair readers' to log.
   Input in;
   in.path = cDirectory_KALMO_data + pcNCDFImgt_Name;
+  // A file the per-pair readers refuse at their opening (not a regular file,
+  // a classic file lacking bytes) is not opened here either.
+  if (CheckInputFile(in.path, &in.cause) != NC_NOERR) return false;
   if (in.file.Open(in.path, NC_NOWRITE, kReadOnceBuffer) != NC_NOERR) return false;
   bool read = false;
   try {

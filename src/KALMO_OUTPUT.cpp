@@ -1,15 +1,20 @@
 #include "KALMO_OUTPUT.h"
 
+#include <fcntl.h>
 #include <netcdf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "KALMO_INIT_STRUCT.h"
+#include "KALMO_INPUT.h"
 #include "KALMO_REPORT.h"
 #include "misc.h"
 #include "nc_file.h"
@@ -32,6 +37,10 @@ constexpr char kBadNameText[] = "Cannot name the calibration file after the obse
 constexpr char kEmptyListText[] =
     "Cannot name the calibration file: the observation file list is empty";
 constexpr char kBadCountText[] = "Cannot create the calibration file: the ";
+constexpr char kNoTimeStampText[] = "the 14 characters before its last \"_\" are not all digits";
+constexpr char kLastNoTimeStampText[] =
+    "not 14 digits where the first observation file name has its time stamp";
+constexpr char kNotCreated[] = "nothing was created";
 
 // Parts of the calibration file name taken from the observation file names.
 struct NameParts {
@@ -45,26 +54,38 @@ struct NameParts {
 // Why a name lacks its landmarks, or an empty text when it has them all.
 std::string MissingLandmark(const std::string& name) {
   const size_t comma = name.find(',');
-  if (comma == std::string::npos) return ": no \",\" in the name";
+  if (comma == std::string::npos) return "no \",\" in the name";
   const size_t minus = name.find('-');
   if (minus == std::string::npos || minus > comma) {
-    return ": no \"-\" before its first \",\"";
+    return "no \"-\" before its first \",\"";
   }
   const size_t last_plus = name.rfind('+');
   if (last_plus == std::string::npos || last_plus < comma) {
-    return ": no \"+\" after its first \",\"";
+    return "no \"+\" after its first \",\"";
   }
   if (name.find('_', last_plus) == std::string::npos) {
-    return ": no \"_\" after its last \"+\"";
+    return "no \"_\" after its last \"+\"";
   }
   const size_t end_time = name.rfind('_');
   if (end_time < kTimeStampLength) {
-    return ": fewer than 14 characters before its last \"_\"";
+    return "fewer than 14 characters before its last \"_\"";
   }
   if (name.size() - end_time != kNameTailLength) {
-    return ": not 6 characters from its last \"_\" to its end";
+    return "not 6 characters from its last \"_\" to its end";
   }
   return "";
+}
+
+// Logs that the calibration file cannot be named after the observation file
+// name, why, and the reason line naming the file in its directory.
+void BadName(const char* cRoutine_Call, const std::string& name, const std::string& why) {
+  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kBadNameText + name + ": " + why);
+  LogReason(cRoutine_Call, cDirectory_KALMO_data + name, why);
+}
+
+bool IsTimeStamp(const std::string& text) {
+  return text.size() == kTimeStampLength &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Reads the landmarks of the first and last names into *parts; logs why and
@@ -73,26 +94,36 @@ int TakeNameParts(const std::vector<std::string>& names, const char* cRoutine_Ca
                   NameParts* parts) {
   if (names.empty()) {
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kEmptyListText);
+    LogReason(cRoutine_Call, cDirectory_KALMO_data, "no observation file was given");
     return 1;
   }
   const std::string& first = names.front();
   const std::string& last = names.back();
   const std::string missing = MissingLandmark(first);
   if (!missing.empty()) {
-    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kBadNameText + first + missing);
+    BadName(cRoutine_Call, first, missing);
     return 1;
   }
   // The last time stamp is read at the first name's position, so the last
   // name must reach at least as far.
   if (last.size() < first.size()) {
-    KALMO_REPORT_PRINT_MESSAGE(
-        cRoutine_Call, kBadNameText + last + ": shorter than the first observation file name");
+    BadName(cRoutine_Call, last, "shorter than the first observation file name");
     return 1;
   }
   const size_t comma = first.find(',');
   const size_t minus = first.find('-');
   const size_t first_end = first.find('_', first.rfind('+'));
   const size_t pos_time = first.rfind('_') - kTimeStampLength;
+  // Both stamps go into the time coverage attributes: anything but digits
+  // there (a last name of another layout, say) would be a false date.
+  if (!IsTimeStamp(first.substr(pos_time, kTimeStampLength))) {
+    BadName(cRoutine_Call, first, kNoTimeStampText);
+    return 1;
+  }
+  if (!IsTimeStamp(last.substr(pos_time, kTimeStampLength))) {
+    BadName(cRoutine_Call, last, kLastNoTimeStampText);
+    return 1;
+  }
   parts->pcSuff = first.substr(0, comma);
   parts->pcInst = first.substr(minus + 1, comma - minus - 1);
   parts->pcEnd = first.substr(first_end, first.size() - first_end - kNameTailLength);
@@ -196,6 +227,16 @@ const std::vector<VarDef>& VarDefs() {
   return defs;
 }
 
+// The routine and the calibration file that every failure of a creation step
+// names: its own line, then the reason line.
+struct Step {
+  const char* routine;
+  std::string path;
+  bool Checked(int status, const std::string& message) const {
+    return CheckedFile(routine, path, status, message);
+  }
+};
+
 int PutTextAtt(int ncid, int varid, const char* name, const std::string& value) {
   return nc_put_att_text(ncid, varid, name, value.size(), value.data());
 }
@@ -203,7 +244,7 @@ int PutTextAtt(int ncid, int varid, const char* name, const std::string& value) 
 // Writes the 29 global attributes in their order. Returns 1 after logging the
 // first failure.
 int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& parts,
-                        const char* cRoutine_Call) {
+                        const Step& step) {
   const std::string& sat = chans.pcSat;
   const std::string& instr = chans.pcInstr;
   const std::string date_created = get_time();
@@ -240,7 +281,7 @@ int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& pa
   };
   const auto put_each = [&](const std::vector<std::pair<const char*, std::string>>& atts) {
     for (const auto& att : atts) {
-      if (!Checked(cRoutine_Call, PutTextAtt(ncid, NC_GLOBAL, att.first, att.second),
+      if (!step.Checked(PutTextAtt(ncid, NC_GLOBAL, att.first, att.second),
                    std::string("Problem in the definition of the global attribute ") +
                        att.first + " in the NetCDF file ")) {
         return 1;
@@ -251,7 +292,7 @@ int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& pa
   if (put_each(before_dates) != 0) return 1;
   const int dates_status = PutTextAtt(ncid, NC_GLOBAL, "date_created", date_created) +
                            PutTextAtt(ncid, NC_GLOBAL, "date_modified", date_created);
-  if (!Checked(cRoutine_Call, dates_status,
+  if (!step.Checked(dates_status,
                "Problem in the definition of the global attributes date_created/date_modified "
                "in the NetCDF file ")) {
     return 1;
@@ -282,23 +323,24 @@ std::array<size_t, kDimCount> DimLengths(const stList_Chans& chans,
 // Refuses, before anything is created, inputs that would change the layout:
 // a dimension of length 0 or a count that disagrees with its list.
 int CheckLayoutInputs(const stList_Chans& chans, const stList_Strings& files,
-                      const std::array<size_t, kDimCount>& lengths, const char* cRoutine_Call) {
+                      const std::array<size_t, kDimCount>& lengths, const Step& step) {
   if (static_cast<size_t>(chans.iChan_Num) != chans.ppstChannel.size() ||
       static_cast<size_t>(files.iString_Num) != files.ppcList.size()) {
     const char* list = static_cast<size_t>(chans.iChan_Num) != chans.ppstChannel.size()
                            ? "channel"
                            : "observation file";
-    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kBadCountText + std::string(list) +
+    KALMO_REPORT_PRINT_MESSAGE(step.routine, kBadCountText + std::string(list) +
                                                   " count differs from the length of its list");
+    LogReason(step.routine, step.path, kNotCreated);
     return 1;
   }
   for (int dim = 0; dim < kDimCount; ++dim) {
     if (lengths[static_cast<size_t>(dim)] > 0) continue;
-    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(cRoutine_Call,
+    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(step.routine,
                                         DimFailureText(static_cast<LayoutDim>(dim)), NC_EDIMSIZE);
-    KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, std::string("The dimension ") + kDimNames[dim] +
-                                                  " would have length 0: " +
-                                                  kEmptyDimReasons[dim]);
+    LogReason(step.routine, step.path,
+              std::string("the dimension ") + kDimNames[dim] + " would have length 0: " +
+                  kEmptyDimReasons[dim]);
     return 1;
   }
   return 0;
@@ -307,10 +349,10 @@ int CheckLayoutInputs(const stList_Chans& chans, const stList_Strings& files,
 // Defines the dimensions and the variables with their attributes, in their
 // order. Returns 1 after logging the first failure.
 int DefineLayout(int ncid, const std::array<size_t, kDimCount>& lengths,
-                 std::vector<int>* varids, const char* cRoutine_Call) {
+                 std::vector<int>* varids, const Step& step) {
   std::array<int, kDimCount> dimids{};
   for (size_t dim = 0; dim < kDimCount; ++dim) {
-    if (!Checked(cRoutine_Call, nc_def_dim(ncid, kDimNames[dim], lengths[dim], &dimids[dim]),
+    if (!step.Checked(nc_def_dim(ncid, kDimNames[dim], lengths[dim], &dimids[dim]),
                  DimFailureText(static_cast<LayoutDim>(dim)))) {
       return 1;
     }
@@ -332,7 +374,7 @@ int DefineLayout(int ncid, const std::array<size_t, kDimCount>& lengths,
       }
       if (def.units != nullptr) status += PutTextAtt(ncid, varid, "units", def.units);
     }
-    if (!Checked(cRoutine_Call, status,
+    if (!step.Checked(status,
                  std::string("Problem in the definition of the variable ") + def.name +
                      " in the NetCDF file ")) {
       return 1;
@@ -385,7 +427,7 @@ int FillWith(int ncid, int varid, const std::vector<size_t>& shape, T value) {
 int WriteInitialContent(int ncid, const std::vector<int>& varids,
                         const std::array<size_t, kDimCount>& lengths,
                         const stList_Chans& chans, const stROLO_INPUTS& inputs,
-                        const char* cRoutine_Call) {
+                        const Step& step) {
   const std::vector<VarDef>& defs = VarDefs();
   // The table index of the variable name. A name the table lacks fails its
   // step with the library's status for an unknown variable, rather than
@@ -472,10 +514,39 @@ int WriteInitialContent(int ncid, const std::vector<int>& varids,
       {"Problem in the initialization of the variable apollo_lambdas in the NetCDF file ",
        [&] { return fill({"apollo_lambdas"}); }},
   };
-  for (const auto& step : steps) {
-    if (!Checked(cRoutine_Call, step.second(), step.first)) return 1;
+  for (const auto& content : steps) {
+    if (!step.Checked(content.second(), content.first)) return 1;
   }
   return 0;
+}
+
+constexpr char kHiddenEnding[] = ".tmp";
+constexpr char kCreateFailed[] = "Problem in creation of the output NetCDF file ";
+constexpr char kCloseFailed[] = "Problem in closing of the NetCDF file ";
+
+// 0 when path may be replaced: nothing is there, or a file that could be
+// written. Otherwise the status the library's creation would have met (a
+// read-only file, a directory), without the library's habit of removing
+// the file it failed to replace.
+int NameTakeable(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return NC_NOERR;
+  }
+  return errno == ENOENT ? NC_NOERR : errno;
+}
+
+// Creates the classic file hidden, replacing what a killed run left there,
+// and ends its first, empty definition at once: the library deletes a file
+// whose first definition fails to end (a full disk, say), and this one must
+// be left for the log, which names it from here on.
+int CreateHidden(const std::string& hidden, NcFile* file) {
+  if (unlink(hidden.c_str()) != 0 && errno != ENOENT) return errno;
+  int status = file->Create(hidden, NC_CLASSIC_MODEL | NC_NOCLOBBER);
+  if (status == NC_NOERR) status = nc_enddef(file->id());
+  if (status == NC_NOERR) status = nc_redef(file->id());
+  return status;
 }
 
 }  // namespace
@@ -489,32 +560,40 @@ int KALMO_OUTPUT_CREATE(const stList_Chans* pstList_Chans,
   NameParts parts;
   if (TakeNameParts(pstFiles_List->ppcList, cRoutine_Call, &parts) != 0) return 1;
   // The caller holds the path even when the creation fails.
-  *pcPath_to_Lunar_Calib_nc = cDirectory_KALMO_Res + CalibrationFileName(parts, *pstList_Chans);
+  const std::string name = CalibrationFileName(parts, *pstList_Chans);
+  *pcPath_to_Lunar_Calib_nc = cDirectory_KALMO_Res + name;
+  const Step step{cRoutine_Call, *pcPath_to_Lunar_Calib_nc};
   const std::array<size_t, kDimCount> lengths =
       DimLengths(*pstList_Chans, *pstFiles_List, *pstKALMO_OBS);
-  if (CheckLayoutInputs(*pstList_Chans, *pstFiles_List, lengths, cRoutine_Call) != 0) return 1;
+  if (CheckLayoutInputs(*pstList_Chans, *pstFiles_List, lengths, step) != 0) return 1;
 
-  // A failure on any later step returns with the file closed by its owner,
-  // readable with what was written so far.
+  // The file is built under a hidden name and takes its real one once its
+  // layout and initial content are complete, so a run killed meanwhile
+  // leaves nothing under the real name that looks like data. A previous
+  // file of that name stays as it was until then, and for good when the
+  // name cannot be taken.
+  const std::string hidden = cDirectory_KALMO_Res + ("." + name + kHiddenEnding);
   NcFile file;
-  if (!Checked(cRoutine_Call, file.Create(*pcPath_to_Lunar_Calib_nc, NC_CLASSIC_MODEL),
-               "Problem in creation of the output NetCDF file ")) {
+  if (!step.Checked(NameTakeable(step.path), kCreateFailed) ||
+      !step.Checked(CreateHidden(hidden, &file), kCreateFailed)) {
     return 1;
   }
-  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, "Created output file " + *pcPath_to_Lunar_Calib_nc);
-  if (PutGlobalAttributes(file.id(), *pstList_Chans, parts, cRoutine_Call) != 0) return 1;
-
+  KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, "Created output file " + step.path);
   std::vector<int> varids;
-  if (DefineLayout(file.id(), lengths, &varids, cRoutine_Call) != 0) return 1;
-  if (!Checked(cRoutine_Call, nc_enddef(file.id()),
-               "Problem in the closing of the definition procedure ")) {
-    return 1;
-  }
-  if (WriteInitialContent(file.id(), varids, lengths, *pstList_Chans, *pstROLO_INPUTS,
-                          cRoutine_Call) != 0) {
-    return 1;
-  }
-  return Checked(cRoutine_Call, file.Close(), "Problem in closing of the NetCDF file ") ? 0 : 1;
+  const bool built =
+      PutGlobalAttributes(file.id(), *pstList_Chans, parts, step) == 0 &&
+      DefineLayout(file.id(), lengths, &varids, step) == 0 &&
+      step.Checked(nc_enddef(file.id()), "Problem in the closing of the definition procedure ") &&
+      WriteInitialContent(file.id(), varids, lengths, *pstList_Chans, *pstROLO_INPUTS, step) ==
+          0;
+  const int close_status = file.Close();
+  // The log has named the file: it takes its real name whatever happened,
+  // a failed step leaving what was written so far.
+  const int rename_status = std::rename(hidden.c_str(), step.path.c_str()) == 0 ? 0 : errno;
+  if (!built) return 1;
+  return step.Checked(close_status, kCloseFailed) && step.Checked(rename_status, kCloseFailed)
+             ? 0
+             : 1;
 }
 
 int KALMO_OUTPUT_stKALMO_BASIC_OUTPUTS(const stKALMO_OBS* pstKALMO_OBS,
@@ -582,10 +661,12 @@ constexpr char kAppendRoutine[] = "KALMO_OUTPUT_APPEND";
 constexpr char kAppendOpenFailed[] = "Problem in the opening of the NetCDF file ";
 constexpr char kAppendCloseFailed[] = "Problem in closing the NetCDF file ";
 
-// Writes the pair's 17 values into the open file; returns 1 after logging the
-// first failure. A variable is looked up by name when its entry of *varids is
-// -1, and its id kept there for the next pair of the same file.
-int WritePair(int ncid, int iChannel, int iFiles, const stKALMO_OBS* pstKALMO_OBS,
+// Writes the pair's 17 values into the open file at path; returns 1 after
+// logging the first failure and its reason line. A variable is looked up by
+// name when its entry of *varids is -1, and its id kept there for the next
+// pair of the same file.
+int WritePair(int ncid, const std::string& path, int iChannel, int iFiles,
+              const stKALMO_OBS* pstKALMO_OBS,
               const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
               const stROLO_SPACETIME* pstKALMO_PARTIAL, PairVarIds* varids) {
   const stKALMO_BASIC_OUTPUTS& basic = *pstKALMO_BASIC;
@@ -625,7 +706,7 @@ int WritePair(int ncid, int iChannel, int iFiles, const stKALMO_OBS* pstKALMO_OB
     } else {
       varid = -1;
     }
-    if (!Checked(kAppendRoutine, status,
+    if (!CheckedFile(kAppendRoutine, path, status,
                  std::string("Problem in the appending of the variable ") + item.name +
                      item.failure_tail)) {
       return 1;
@@ -643,32 +724,36 @@ int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChanne
   NcFile file;
   PairVarIds varids;
   varids.fill(-1);
-  if (!Checked(kAppendRoutine, file.Open(pcPath_to_Lunar_Calib_nc, NC_WRITE),
-               kAppendOpenFailed) ||
-      WritePair(file.id(), iChannel, iFiles, pstKALMO_OBS, pstKALMO_BASIC, pstKALMO_PARTIAL,
-                &varids) != 0) {
+  if (!CheckedFile(kAppendRoutine, pcPath_to_Lunar_Calib_nc,
+                   file.Open(pcPath_to_Lunar_Calib_nc, NC_WRITE), kAppendOpenFailed) ||
+      WritePair(file.id(), pcPath_to_Lunar_Calib_nc, iChannel, iFiles, pstKALMO_OBS,
+                pstKALMO_BASIC, pstKALMO_PARTIAL, &varids) != 0) {
     return 1;
   }
-  return Checked(kAppendRoutine, file.Close(), kAppendCloseFailed) ? 0 : 1;
+  return CheckedFile(kAppendRoutine, pcPath_to_Lunar_Calib_nc, file.Close(), kAppendCloseFailed)
+             ? 0
+             : 1;
 }
 
 int PairWriter::Append(const std::string& pcPath_to_Lunar_Calib_nc, int iChannel, int iFiles,
                        const stKALMO_OBS* pstKALMO_OBS,
                        const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,
                        const stROLO_SPACETIME* pstKALMO_PARTIAL) {
-  if (!file_.is_open() &&
-      !Checked(kAppendRoutine, file_.Open(pcPath_to_Lunar_Calib_nc, NC_WRITE),
-               kAppendOpenFailed)) {
-    return 1;
+  if (!file_.is_open()) {
+    if (!CheckedFile(kAppendRoutine, pcPath_to_Lunar_Calib_nc,
+                     file_.Open(pcPath_to_Lunar_Calib_nc, NC_WRITE), kAppendOpenFailed)) {
+      return 1;
+    }
+    path_ = pcPath_to_Lunar_Calib_nc;
   }
-  if (WritePair(file_.id(), iChannel, iFiles, pstKALMO_OBS, pstKALMO_BASIC, pstKALMO_PARTIAL,
-                &varids_) != 0) {
+  if (WritePair(file_.id(), path_, iChannel, iFiles, pstKALMO_OBS, pstKALMO_BASIC,
+                pstKALMO_PARTIAL, &varids_) != 0) {
     return 1;
   }
   // The hand-over to the operating system stands in for the close of a pair.
-  return Checked(kAppendRoutine, nc_sync(file_.id()), kAppendCloseFailed) ? 0 : 1;
+  return CheckedFile(kAppendRoutine, path_, nc_sync(file_.id()), kAppendCloseFailed) ? 0 : 1;
 }
 
 int PairWriter::Close() {
-  return Checked(kAppendRoutine, file_.Close(), kAppendCloseFailed) ? 0 : 1;
+  return CheckedFile(kAppendRoutine, path_, file_.Close(), kAppendCloseFailed) ? 0 : 1;
 }

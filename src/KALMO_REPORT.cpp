@@ -1,7 +1,13 @@
 #include "KALMO_REPORT.h"
 
+#include <netcdf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "KALMO_IMGT_PROCESSING.h"
 #include "KALMO_OUTPUT.h"
@@ -143,6 +149,13 @@ bool Checked(const std::string& cRoutine_Call, int status, const std::string& cM
   return status == 0;
 }
 
+bool CheckedFile(const std::string& cRoutine_Call, const std::string& file, int status,
+                 const std::string& cMessage, const std::string& cause) {
+  if (Checked(cRoutine_Call, status, cMessage)) return true;
+  LogReason(cRoutine_Call, file, cause.empty() ? nc_strerror(status) : cause);
+  return false;
+}
+
 std::string EscapeForLog(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -180,7 +193,9 @@ int KALMO_REPORT_CREATE_SANITY_INFO(const stList_Chans* pstList_Chans,
                                  pcChan_Name + ".info";
   std::FILE* file = std::fopen(pcPath_to_Sanity_Check_info->c_str(), "w");
   if (file == nullptr) {
+    const int error = errno;
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, "Cannot create the sanity check file");
+    LogReason(cRoutine_Call, *pcPath_to_Sanity_Check_info, std::strerror(error));
     return 1;
   }
   std::fclose(file);
@@ -197,9 +212,13 @@ int KALMO_REPORT_UPDATE_SANITY_INFO(const std::string& pcPath_to_Sanity_Check_in
   constexpr char kFailure[] = "Cannot open the sanity check file for appending information";
   std::FILE* file = std::fopen(pcPath_to_Sanity_Check_info.c_str(), "a");
   if (file == nullptr) {
+    const int error = errno;
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kFailure);
+    LogReason(cRoutine_Call, pcPath_to_Sanity_Check_info, std::strerror(error));
     return 1;
   }
+  struct stat before;
+  const bool measured = fstat(fileno(file), &before) == 0 && S_ISREG(before.st_mode);
   const std::string block =
       pcNCDFLunObs_Name + "\n" +
       SanityLine("Quantity", "User", "Imgt Processing") +
@@ -210,11 +229,16 @@ int KALMO_REPORT_UPDATE_SANITY_INFO(const std::string& pcPath_to_Sanity_Check_in
                    pstBASIC_IMGT->lNumPix_OBS) +
       "\n";
   const size_t written = std::fwrite(block.data(), 1, block.size(), file);
+  int error = written == block.size() ? 0 : errno;
   // A block that does not reach the file (a full disk, say) is a failure of
-  // the append, not a success.
-  const bool closed = std::fclose(file) == 0;
-  if (written != block.size() || !closed) {
+  // the append, not a success; what reached it is cut off again, so the file
+  // holds whole blocks only.
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  if (written != block.size() || error != 0) {
+    if (measured) truncate(pcPath_to_Sanity_Check_info.c_str(), before.st_size);
     KALMO_REPORT_PRINT_MESSAGE(cRoutine_Call, kFailure);
+    LogReason(cRoutine_Call, pcPath_to_Sanity_Check_info,
+              error != 0 ? std::strerror(error) : "the block was not written whole");
     return 1;
   }
   return 0;

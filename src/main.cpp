@@ -9,10 +9,13 @@
 #include "KALMO_INPUT.h"
 #include "KALMO_REPORT.h"
 #include "calibration_run.h"
+#include "misc.h"
 
 namespace {
 
 const char cRoutine_Call[] = "main";
+
+constexpr char kManySrfFormat[] = "%i names contain \"%s\"";
 
 // The run's end when memory runs out: no reader allocates beyond the limits
 // of the inputs, so this is the last safety net, never an abort.
@@ -53,8 +56,10 @@ int main(int argc, char** argv) try {
     return Fail("Cannot find the SRF file");
   }
   if (stFiles_List_SRF.iString_Num > 1) {
-    return Fail(
-        "Multiple SRF files have been found. Please specify the exact name of the satellite.");
+    Fail("Multiple SRF files have been found. Please specify the exact name of the satellite.");
+    LogReason(cRoutine_Call, cDirectory_KALMO_SRF,
+              StrPrintf(kManySrfFormat, stFiles_List_SRF.iString_Num, pcSat_Name.c_str()));
+    return 1;
   }
   return RunCalibration(pcSat_Name, stFiles_List_SRF, &stFiles_List, &stList_Chans);
 } catch (const std::bad_alloc&) {

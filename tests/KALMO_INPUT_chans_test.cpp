@@ -21,6 +21,7 @@ using kalmo_test::NcGen;
 using kalmo_test::NcdfLine;
 using kalmo_test::ReadFixture;
 using kalmo_test::ReadGenerated;
+using kalmo_test::ReasonLine;
 using kalmo_test::ScopedWorkDir;
 using kalmo_test::WriteFile;
 
@@ -30,6 +31,7 @@ const char kRoutine[] = "KALMO_INPUT_READ_CHANS";
 // Commas and plus signs before the last ones, and an underscore before the
 // last comma, must not disturb the cut.
 const char kSrfName[] = "W_SRF,VIS+IR,ZEFIR1+IMGR_v1_2.nc";
+const std::string kSrfPath = std::string("./SRFs/") + kSrfName;
 
 struct ReadResult {
   int status;
@@ -205,7 +207,9 @@ TEST_P(NameCut, CutsBetweenLastCommaLastPlusAndNextUnderscore) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.log, LogLine(kRoutine,
                              "Cannot cut the satellite and instrument names from the SRF "
-                             "file name " + c.file));
+                             "file name " + c.file) +
+                         ReasonLine(kRoutine, "./SRFs/" + c.file,
+                                    "the name does not read <any>,<satellite>+<instrument>_<any>"));
     ExpectListReset(r.list);
   } else {
     ASSERT_EQ(r.status, 0);
@@ -239,6 +243,8 @@ const char kInstrCode[] =
     "NetCDF file ";
 const char kWavelength[] = "Problem in the reading of the variable wavelength from the NetCDF file ";
 const char kNoChannel[] = "Cannot find channels to calibrate\n";
+const char kNoChannelCause[] =
+    "no channel has its leading positive wavelengths within 0.3-2.5 micrometres";
 
 const FailureCase kFailureCases[] = {
     {"SatCodeMissing", {{":wmo_satellite_code = 55 ;", ""}}, kSatCode, NC_ENOTATT, false},
@@ -315,11 +321,13 @@ TEST_P(ReadChansFailure, LogsTheItemAndLeavesTheListAsDocumented) {
   ScopedWorkDir work;
   const ReadResult r = ReadSrf(c.edits);
   EXPECT_EQ(r.status, 1);
+  // The failure's line, then the reason line naming the file: the case's
+  // cause, or the library's text for the status.
+  const std::string cause =
+      !c.reason.empty() ? c.reason : c.code == 0 ? kNoChannelCause : nc_strerror(c.code);
   const std::string failure =
       (c.code == 0 ? LogLine(kRoutine, c.message) : NcdfLine(kRoutine, c.message, c.code)) +
-      (c.reason.empty()
-           ? ""
-           : LogLine(kRoutine, "Reason: ./SRFs/" + std::string(kSrfName) + ": " + c.reason));
+      ReasonLine(kRoutine, kSrfPath, cause);
   if (!c.head_filled) {
     EXPECT_EQ(r.log, failure);
     ExpectListReset(r.list);
@@ -365,7 +373,8 @@ TEST(ReadChans, UnreadableFilesFailAtTheOpening) {
     KALMO_INIT_STRUCT_LIST_CHANS(&list);
     CaptureStdout capture;
     EXPECT_EQ(KALMO_INPUT_READ_CHANS(kSrfName, &list), 1);
-    EXPECT_EQ(MaskTimes(capture.Finish()), NcdfLine(kRoutine, open_failed, c.code));
+    EXPECT_EQ(MaskTimes(capture.Finish()), NcdfLine(kRoutine, open_failed, c.code) +
+                                               ReasonLine(kRoutine, kSrfPath, nc_strerror(c.code)));
     ExpectListReset(list);
   }
 }

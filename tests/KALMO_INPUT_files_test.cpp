@@ -9,6 +9,7 @@
 
 using kalmo_test::CaptureStdout;
 using kalmo_test::LogLine;
+using kalmo_test::ReasonLine;
 using kalmo_test::MaskTimes;
 using kalmo_test::ScopedWorkDir;
 using kalmo_test::WriteFile;
@@ -54,7 +55,8 @@ TEST(ListFiles, NoMatchFailsAndLeavesListReset) {
   EXPECT_EQ(KALMO_INPUT_LIST_FILES("PELOR2", cDirectory_KALMO_data, &list), 1);
   EXPECT_EQ(MaskTimes(capture.Finish()),
             LogLine("KALMO_INPUT_LIST_FILES",
-                    "Cannot find any useful file in the directory ./data/"));
+                    "Cannot find any useful file in the directory ./data/") +
+                ReasonLine("KALMO_INPUT_LIST_FILES", "./data/", "no name contains \"PELOR2\""));
   EXPECT_EQ(list.iString_Num, 0);
   EXPECT_TRUE(list.ppcList.empty());
 }
@@ -68,6 +70,7 @@ TEST(ListFiles, MissingDirectoryLogsBothPasses) {
   EXPECT_EQ(KALMO_INPUT_LIST_FILES("PELOR2", cDirectory_KALMO_SRF, &list), 1);
   EXPECT_EQ(MaskTimes(capture.Finish()),
             LogLine("KALMO_INPUT_COUNT_FILES", "Cannot access the directory ./SRFs/") +
+                ReasonLine("KALMO_INPUT_COUNT_FILES", "./SRFs/", "Not a directory") +
                 LogLine("KALMO_INPUT_LIST_FILES",
                         "Cannot find any useful file in the directory ./SRFs/"));
 }

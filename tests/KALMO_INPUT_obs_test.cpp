@@ -25,6 +25,7 @@ using kalmo_test::NcdfLine;
 using kalmo_test::ReadFile;
 using kalmo_test::ReadFixture;
 using kalmo_test::ReadGenerated;
+using kalmo_test::ReasonLine;
 using kalmo_test::ScopedWorkDir;
 using kalmo_test::WriteFile;
 
@@ -32,6 +33,7 @@ namespace {
 
 const char kRoutine[] = "KALMO_INPUT_READ_OBS";
 const char kObsName[] = "ZEFIR1_lunar_20230101.nc";
+const std::string kObsPath = std::string("./data/") + kObsName;
 
 // The fixture's imagettes: 5 columns x 4 rows, Moon on columns 2-3, rows 1-2.
 constexpr int kCols = 5;
@@ -193,7 +195,9 @@ TEST_P(Match, FirstSlotContainingTheNameWins) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.log, LogLine(kRoutine,
                              "Problem in the matching of the channel name between the SRF "
-                             "file and the lunar observation file"));
+                             "file and the lunar observation file") +
+                         ReasonLine(kRoutine, kObsPath,
+                                    "no slot of channel_name contains \"" + c.sel + "\""));
     ExpectObsReset(r.obs);
   } else {
     ASSERT_EQ(r.status, 0);
@@ -219,7 +223,8 @@ TEST(ReadObs, EmptyChannelDimensionMatchesNothing) {
   EXPECT_EQ(MaskTimes(capture.Finish()),
             LogLine(kRoutine,
                     "Problem in the matching of the channel name between the SRF file "
-                    "and the lunar observation file"));
+                    "and the lunar observation file") +
+                ReasonLine(kRoutine, kObsPath, "no slot of channel_name contains \"B3\""));
   ExpectObsReset(obs);
 }
 
@@ -344,9 +349,7 @@ TEST_P(ReadObsFailure, LogsTheItemAndLeavesTheRecordReset) {
   const ReadResult r = ReadObs(c.edits, "B1", c.kind);
   EXPECT_EQ(r.status, 1);
   const std::string reason =
-      c.reason.empty() ? ""
-                       : LogLine(kRoutine, "Reason: ./data/" + std::string(kObsName) + ": " +
-                                               c.reason);
+      ReasonLine(kRoutine, kObsPath, c.reason.empty() ? nc_strerror(c.code) : c.reason);
   EXPECT_EQ(r.log, NcdfLine(kRoutine,
                             "Problem in the reading of the " + c.item + " from the NetCDF file ",
                             c.code) +
@@ -364,12 +367,17 @@ struct UnreadableCase {
   size_t keep;       // bytes kept of it
   std::string content;
   int code;  // status of the opening
+  std::string cause;  // of the reason line; empty: the library's text for code
 };
 
 const UnreadableCase kUnreadableCases[] = {
     {"NoFile", "", 0, "", ENOENT},
     {"TextFile", "", 0, "netcdf obs {}\n", NC_ENOTNC},
-    {"ClassicHeaderCut", "classic", 500, "", NC_EINVAL},
+    // Refused before the library reads it: the first variable of the
+    // header already lies beyond the cut.
+    {"ClassicHeaderCut", "classic", 500, "", NC_ETRUNC,
+     "the data of the variable channel_name end at byte 1744, beyond the end of the file "
+     "(500 bytes)"},
     {"NetCdf4Cut", "nc4", 2048, "", NC_EHDFERR},
 };
 
@@ -393,9 +401,11 @@ TEST_P(Unreadable, BothReadersFailAtTheOpening) {
   CaptureStdout capture;
   EXPECT_EQ(KALMO_INPUT_READ_OBS(kObsName, "B1", &obs), 1);
   EXPECT_EQ(KALMO_INPUT_READ_ROLO_INPUTS(kObsName, &rolo), 1);
+  const std::string cause = c.cause.empty() ? nc_strerror(c.code) : c.cause;
   EXPECT_EQ(MaskTimes(capture.Finish()),
-            NcdfLine(kRoutine, open_failed, c.code) +
-                NcdfLine("KALMO_INPUT_READ_ROLO_INPUTS", open_failed, c.code));
+            NcdfLine(kRoutine, open_failed, c.code) + ReasonLine(kRoutine, kObsPath, cause) +
+                NcdfLine("KALMO_INPUT_READ_ROLO_INPUTS", open_failed, c.code) +
+                ReasonLine("KALMO_INPUT_READ_ROLO_INPUTS", kObsPath, cause));
   ExpectObsReset(obs);
   EXPECT_EQ(rolo.dEpoch_Time, d_FillValue);
   EXPECT_EQ(rolo.pcRef_Frame, "");

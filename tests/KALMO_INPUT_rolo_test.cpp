@@ -17,6 +17,7 @@ using kalmo_test::Edit;
 using kalmo_test::LogLine;
 using kalmo_test::NcdfLine;
 using kalmo_test::ReadGenerated;
+using kalmo_test::ReasonLine;
 using kalmo_test::ScopedWorkDir;
 
 namespace {
@@ -136,10 +137,8 @@ TEST_P(ReadRoloFailure, LogsTheItemAndLeavesTheRecordReset) {
   ScopedWorkDir work;
   const ReadResult r = ReadRolo(c.edits);
   EXPECT_EQ(r.status, 1);
-  const std::string reason =
-      c.reason.empty() ? ""
-                       : LogLine(kRoutine, "Reason: ./data/" + std::string(kObsName) + ": " +
-                                               c.reason);
+  const std::string reason = ReasonLine(kRoutine, std::string("./data/") + kObsName,
+                                        c.reason.empty() ? nc_strerror(c.code) : c.reason);
   EXPECT_EQ(r.log, NcdfLine(kRoutine,
                             "Problem in the reading of the variable " + c.item +
                                 " from the NetCDF file ",

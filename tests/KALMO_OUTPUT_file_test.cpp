@@ -20,6 +20,7 @@ using kalmo_test::LogLine;
 using kalmo_test::MaskTimes;
 using kalmo_test::NcdfLine;
 using kalmo_test::NcReader;
+using kalmo_test::ReasonLine;
 using kalmo_test::ScopedWorkDir;
 
 namespace {
@@ -97,6 +98,10 @@ size_t OpenFdCount() {
 }
 
 bool ResultsEmpty() { return std::filesystem::is_empty("results"); }
+// A failure line with a netCDF status, and its reason line: the library's text.
+std::string NcdfFailure(const char* routine, const std::string& message, int code) {
+  return NcdfLine(routine, message, code) + ReasonLine(routine, kExamplePath, nc_strerror(code));
+}
 
 TEST(Create, WorkedExampleMatchesExpectedDump) {
   ScopedWorkDir work;
@@ -155,8 +160,43 @@ TEST(Create, MissingResultsFolderFailsAtCreationWithPathKnown) {
   CaptureStdout capture;
   EXPECT_EQ(Create(WorkedExample(), &path), 1);
   EXPECT_EQ(MaskTimes(capture.Finish()),
-            NcdfLine(kCreate, "Problem in creation of the output NetCDF file ", 2));
+            NcdfFailure(kCreate, "Problem in creation of the output NetCDF file ", ENOENT));
   EXPECT_EQ(path, kExamplePath);
+}
+
+// A name that cannot be taken (here a directory; a read-only file for a user
+// other than root) fails as the creation would, and what is there stays.
+TEST(Create, NameThatCannotBeTakenIsLeftAsItWas) {
+  ScopedWorkDir work;
+  std::filesystem::create_directory(kExamplePath);
+  kalmo_test::WriteFile(std::string(kExamplePath) + "/kept", "x");
+  std::string path;
+  CaptureStdout capture;
+  EXPECT_EQ(Create(WorkedExample(), &path), 1);
+  EXPECT_EQ(MaskTimes(capture.Finish()),
+            NcdfFailure(kCreate, "Problem in creation of the output NetCDF file ", EISDIR));
+  EXPECT_EQ(kalmo_test::ReadFile(std::string(kExamplePath) + "/kept"), "x");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("results"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// A creation replaces a previous file only once complete, and leaves no
+// hidden file behind; a leftover of a killed run is replaced.
+TEST(Create, ReplacesThePreviousFileAndLeavesNoHiddenFile) {
+  ScopedWorkDir work;
+  kalmo_test::WriteFile(kExamplePath, "previous run");
+  const std::string hidden =
+      "./results/." + std::string(kExamplePath).substr(std::string("./results/").size()) + ".tmp";
+  kalmo_test::WriteFile(hidden, "left by a killed run");
+  std::string path;
+  CaptureStdout capture;
+  ASSERT_EQ(Create(WorkedExample(), &path), 0);
+  EXPECT_EQ(kalmo_test::NcDump(path, "-k"), "classic\n");
+  EXPECT_FALSE(std::filesystem::exists(hidden));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("results"),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(Create, FrameLongerThanSixCharactersFailsAndLeavesFileClosed) {
@@ -169,9 +209,13 @@ TEST(Create, FrameLongerThanSixCharactersFailsAndLeavesFileClosed) {
   EXPECT_EQ(Create(in, &path), 1);
   EXPECT_EQ(MaskTimes(capture.Finish()),
             LogLine(kCreate, std::string("Created output file ") + kExamplePath) +
-                NcdfLine(kCreate, "Problem in the initialization of the variable sat_pos_ref in the NetCDF file ",
-                         NC_EEDGE));
+                NcdfFailure(kCreate, "Problem in the initialization of the variable sat_pos_ref in the NetCDF file ",
+                            NC_EEDGE));
   EXPECT_EQ(OpenFdCount(), fds);
+  // The partial file has its real name, as the log says, and nothing else is left.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("results"),
+                          std::filesystem::directory_iterator()),
+            1);
   // The steps before the failing one are in the file.
   NcReader file(path);
   EXPECT_EQ(file.Doubles("central_wavelength"), (std::vector<double>{0.635, 1.61}));
@@ -187,41 +231,56 @@ struct RefusalCase {
 };
 
 std::string BadName(const std::string& file, const std::string& reason) {
-  return LogLine(kCreate, "Cannot name the calibration file after the observation file " + file + reason);
+  return LogLine(kCreate, "Cannot name the calibration file after the observation file " + file + ": " +
+                              reason) +
+         ReasonLine(kCreate, "./data/" + file, reason);
 }
 
 std::string EmptyDim(const std::string& dim, const std::string& reason) {
   return NcdfLine(kCreate, "Problem in the definition of the dimension " + dim + " in the NetCDF file ",
                   NC_EDIMSIZE) +
-         LogLine(kCreate, "The dimension " + dim + " would have length 0: " + reason);
+         ReasonLine(kCreate, kExamplePath, "the dimension " + dim + " would have length 0: " + reason);
 }
+
 
 const RefusalCase kRefusalCases[] = {
     {"NoComma", [](Inputs* in) { SetFiles({"X_YZ-AGENCY-Town_MOON+OBS_20130314120000_01.nc"}, &in->files); },
-     BadName("X_YZ-AGENCY-Town_MOON+OBS_20130314120000_01.nc", ": no \",\" in the name")},
+     BadName("X_YZ-AGENCY-Town_MOON+OBS_20130314120000_01.nc", "no \",\" in the name")},
     {"MinusOnlyAfterComma",
      [](Inputs* in) { SetFiles({"XYZAGENCY,MOON+OBS-1,SAT1+IMGR_C_AGCY_20130314120000_01.nc"}, &in->files); },
-     BadName("XYZAGENCY,MOON+OBS-1,SAT1+IMGR_C_AGCY_20130314120000_01.nc", ": no \"-\" before its first \",\"")},
+     BadName("XYZAGENCY,MOON+OBS-1,SAT1+IMGR_C_AGCY_20130314120000_01.nc", "no \"-\" before its first \",\"")},
     {"PlusOnlyBeforeComma",
      [](Inputs* in) { SetFiles({"X-Y+Z,MOON_OBS_SAT1_IMGR_C_AGCY_20130314120000_01.nc"}, &in->files); },
-     BadName("X-Y+Z,MOON_OBS_SAT1_IMGR_C_AGCY_20130314120000_01.nc", ": no \"+\" after its first \",\"")},
+     BadName("X-Y+Z,MOON_OBS_SAT1_IMGR_C_AGCY_20130314120000_01.nc", "no \"+\" after its first \",\"")},
     {"NoUnderscoreAfterLastPlus",
      [](Inputs* in) { SetFiles({"X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR.20130314120000.01.nc"}, &in->files); },
-     BadName("X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR.20130314120000.01.nc", ": no \"_\" after its last \"+\"")},
+     BadName("X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR.20130314120000.01.nc", "no \"_\" after its last \"+\"")},
     {"ShortTimeStamp", [](Inputs* in) { SetFiles({"A-B,C+D_20130_01.nc"}, &in->files); },
-     BadName("A-B,C+D_20130_01.nc", ": fewer than 14 characters before its last \"_\"")},
+     BadName("A-B,C+D_20130_01.nc", "fewer than 14 characters before its last \"_\"")},
     {"LongTail",
      [](Inputs* in) { SetFiles({"X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR_C_AGCY_20130314120000_001.nc"}, &in->files); },
      BadName("X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR_C_AGCY_20130314120000_001.nc",
-             ": not 6 characters from its last \"_\" to its end")},
+             "not 6 characters from its last \"_\" to its end")},
     {"LastNameShorter",
      [](Inputs* in) { SetFiles({kFirstName, "X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR_20140820231500_01.nc"}, &in->files); },
      BadName("X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR_20140820231500_01.nc",
-             ": shorter than the first observation file name")},
+             "shorter than the first observation file name")},
+    {"TimeStampNotDigits",
+     [](Inputs* in) { SetFiles({"X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR_C_AGCY_2013031412000x_01.nc"}, &in->files); },
+     BadName("X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR_C_AGCY_2013031412000x_01.nc",
+             "the 14 characters before its last \"_\" are not all digits")},
+    {"LastNameLonger",
+     [](Inputs* in) {
+       SetFiles({kFirstName, "X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR_C_AGCY_X20140820231500_01.nc"}, &in->files);
+     },
+     BadName("X_YZ-AGENCY-Town,MOON+OBS,SAT1+IMGR_C_AGCY_X20140820231500_01.nc",
+             "not 14 digits where the first observation file name has its time stamp")},
     {"NoObservationFile", [](Inputs* in) { SetFiles({}, &in->files); },
-     LogLine(kCreate, "Cannot name the calibration file: the observation file list is empty")},
+     LogLine(kCreate, "Cannot name the calibration file: the observation file list is empty") +
+         ReasonLine(kCreate, "./data/", "no observation file was given")},
     {"ChannelCountDiffersFromList", [](Inputs* in) { in->chans.iChan_Num = 3; },
-     LogLine(kCreate, "Cannot create the calibration file: the channel count differs from the length of its list")},
+     LogLine(kCreate, "Cannot create the calibration file: the channel count differs from the length of its list") +
+         ReasonLine(kCreate, kExamplePath, "nothing was created")},
     {"NoChannel",
      [](Inputs* in) {
        in->chans.ppstChannel.clear();
@@ -343,7 +402,7 @@ TEST(Append, FailureMidwayKeepsEarlierValuesOfThePair) {
   CaptureStdout capture;
   EXPECT_EQ(setup.Append(1, 1), 1);
   EXPECT_EQ(MaskTimes(capture.Finish()),
-            NcdfLine(kAppend, "Problem in the appending of the variable dc_obs in the NetCDF file ", NC_ENOTVAR));
+            NcdfFailure(kAppend, "Problem in the appending of the variable dc_obs in the NetCDF file ", NC_ENOTVAR));
   EXPECT_EQ(OpenFdCount(), fds);
   NcReader file(setup.path);
   EXPECT_EQ(file.Doubles("irr_obs"), AtDate1Chan1(-999.0, 2.5));
@@ -359,11 +418,11 @@ struct AppendFailureCase {
 
 const AppendFailureCase kAppendFailureCases[] = {
     {"NameLongerThanDimension", [](AppendSetup* s) { s->basic.pcLunObs_File = std::string(kFirstName) + "x"; }, 1,
-     NcdfLine(kAppend, "Problem in the appending of the variable moon_obs_file in the NetCDF file ", NC_EEDGE)},
+     NcdfFailure(kAppend, "Problem in the appending of the variable moon_obs_file in the NetCDF file ", NC_EEDGE)},
     {"FileRemoved", [](AppendSetup* s) { std::remove(s->path.c_str()); }, 1,
-     NcdfLine(kAppend, "Problem in the opening of the NetCDF file ", 2)},
+     NcdfFailure(kAppend, "Problem in the opening of the NetCDF file ", 2)},
     {"NotNetcdf", [](AppendSetup* s) { kalmo_test::WriteFile(s->path, "not a netCDF file"); }, 1,
-     NcdfLine(kAppend, "Problem in the opening of the NetCDF file ", NC_ENOTNC)},
+     NcdfFailure(kAppend, "Problem in the opening of the NetCDF file ", NC_ENOTNC)},
     {"MissingPhaseAngle",
      [](AppendSetup* s) {
        const std::string cdl = std::regex_replace(kalmo_test::NcDump(s->path, "-h"),
@@ -371,9 +430,9 @@ const AppendFailureCase kAppendFailureCases[] = {
        kalmo_test::NcGen(cdl, s->path);
      },
      1,
-     NcdfLine(kAppend, "Problem in the appending of the variable phase_ang of the NetCDF file ", NC_ENOTVAR)},
+     NcdfFailure(kAppend, "Problem in the appending of the variable phase_ang of the NetCDF file ", NC_ENOTVAR)},
     {"DateBeyondDimension", [](AppendSetup*) {}, 3,
-     NcdfLine(kAppend, "Problem in the appending of the variable moon_obs_file in the NetCDF file ",
+     NcdfFailure(kAppend, "Problem in the appending of the variable moon_obs_file in the NetCDF file ",
               NC_EINVALCOORDS)},
 };
 

@@ -13,6 +13,7 @@
 
 using kalmo_test::CaptureStdout;
 using kalmo_test::LogLine;
+using kalmo_test::ReasonLine;
 using kalmo_test::MaskTimes;
 using kalmo_test::ReadFile;
 using kalmo_test::ScopedWorkDir;
@@ -208,8 +209,10 @@ TEST(SanityCheckFile, ResultsFolderThatCannotBeWritten) {
   EXPECT_EQ(KALMO_SANITY_CHECKS(&user, &own, kFirst, kPath), 1);
   EXPECT_EQ(MaskTimes(capture.Finish()),
             LogLine("KALMO_REPORT_CREATE_SANITY_INFO", "Cannot create the sanity check file") +
+                ReasonLine("KALMO_REPORT_CREATE_SANITY_INFO", kPath, "No such file or directory") +
                 LogLine("KALMO_REPORT_UPDATE_SANITY_INFO",
-                        "Cannot open the sanity check file for appending information"));
+                        "Cannot open the sanity check file for appending information") +
+                ReasonLine("KALMO_REPORT_UPDATE_SANITY_INFO", kPath, "No such file or directory"));
 }
 
 TEST(SanityCheckFile, BlockThatCannotBeWrittenIsAFailure) {
@@ -219,7 +222,9 @@ TEST(SanityCheckFile, BlockThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(KALMO_REPORT_UPDATE_SANITY_INFO("/dev/full", &user, &own, kFirst), 1);
   EXPECT_EQ(MaskTimes(capture.Finish()),
             LogLine("KALMO_REPORT_UPDATE_SANITY_INFO",
-                    "Cannot open the sanity check file for appending information"));
+                    "Cannot open the sanity check file for appending information") +
+                ReasonLine("KALMO_REPORT_UPDATE_SANITY_INFO", "/dev/full",
+                           "No space left on device"));
 }
 
 }  // namespace

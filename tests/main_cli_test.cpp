@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 using kalmo_test::LogLine;
+using kalmo_test::ReasonLine;
 using kalmo_test::MaskTimes;
 using kalmo_test::RunKalmo;
 using kalmo_test::ScopedWorkDir;
@@ -93,12 +94,15 @@ const std::string kNoUsefulFile =
 const DiscoveryCase kDiscoveryCases[] = {
     {"NoSrfDirectory", {}, false,
      LogLine("KALMO_INPUT_COUNT_FILES", "Cannot access the directory ./SRFs/") +
+         ReasonLine("KALMO_INPUT_COUNT_FILES", "./SRFs/", "No such file or directory") +
          kNoUsefulFile + LogLine("main", "Cannot find the SRF file")},
     {"NoMatchingName", {"SRF,zefir1+IMGR_x.nc"}, true,
-     kNoUsefulFile + LogLine("main", "Cannot find the SRF file")},
+     kNoUsefulFile + ReasonLine("KALMO_INPUT_LIST_FILES", "./SRFs/", "no name contains \"ZEFIR1\"") +
+         LogLine("main", "Cannot find the SRF file")},
     {"SeveralMatchingNames", {"SRF,ZEFIR1+IMGR_x.nc", "SRF,ZEFIR10+IMGR_x.nc"}, true,
      LogLine("main",
-             "Multiple SRF files have been found. Please specify the exact name of the satellite.")},
+             "Multiple SRF files have been found. Please specify the exact name of the satellite.") +
+         ReasonLine("main", "./SRFs/", "2 names contain \"ZEFIR1\"")},
 };
 
 class DiscoveryTest : public testing::TestWithParam<DiscoveryCase> {};

@@ -16,6 +16,7 @@
 using kalmo_test::CaseName;
 using kalmo_test::LogLine;
 using kalmo_test::MaskTimes;
+using kalmo_test::ReasonLine;
 using kalmo_test::NcDump;
 using kalmo_test::ReadDoubles;
 using kalmo_test::ReadFile;
@@ -123,18 +124,22 @@ const FailureCase kFailureCases[] = {
      [] { WriteFile("SRFs/VESTRA_SRF,PELOR2+ORBIS_v1.nc", "not a netCDF file"); },
      kalmo_test::NcdfLine("KALMO_INPUT_READ_CHANS", "Problem in the opening of the NetCDF file ",
                           NC_ENOTNC) +
+         ReasonLine("KALMO_INPUT_READ_CHANS", "./SRFs/VESTRA_SRF,PELOR2+ORBIS_v1.nc",
+                    "NetCDF: Unknown file format") +
          LogLine("main", "Problem in the reading of the SRF file"),
      false, 0},
     {"NoObservationFile",
      [] { fs::remove_all("data"); fs::create_directory("data"); },
      kReadChans +
          LogLine("KALMO_INPUT_LIST_FILES", "Cannot find any useful file in the directory ./data/") +
+         ReasonLine("KALMO_INPUT_LIST_FILES", "./data/", "no name contains \"PELOR2\"") +
          LogLine("main", "Cannot find any observation file"),
      false, 0},
     {"ResultsFolderMissing",
      [] { fs::remove_all("results"); },
      kReadChans + kCount +
          LogLine("KALMO_REPORT_CREATE_SANITY_INFO", "Cannot create the sanity check file") +
+         ReasonLine("KALMO_REPORT_CREATE_SANITY_INFO", kSanity[0], "No such file or directory") +
          LogLine("main", "Cannot create the sanity check file"),
      false, 0},
     {"SecondObservationUnreadable",
@@ -143,6 +148,7 @@ const FailureCase kFailureCases[] = {
          LogLine("KALMO_OUTPUT_CREATE", "Created output file " + kCalib) +
          kalmo_test::NcdfLine("KALMO_INPUT_READ_OBS", "Problem in the opening of the NetCDF file ",
                               NC_ENOTNC) +
+         ReasonLine("KALMO_INPUT_READ_OBS", "./data/" + kObs[1], "NetCDF: Unknown file format") +
          LogLine("main", "Cannot read the information to fill the stKALMO_OBS structure"),
      true, 1},
 };
@@ -204,6 +210,8 @@ const FixtureFailureCase kFixtureFailureCases[] = {
      kalmo_test::NcdfLine("KALMO_INPUT_READ_ROLO_INPUTS",
                           "Problem in the reading of the variable sat_pos from the NetCDF file ",
                           NC_ENOTVAR) +
+         ReasonLine("KALMO_INPUT_READ_ROLO_INPUTS", "./data/" + kFixtureObs,
+                    "NetCDF: Variable not found") +
          LogLine("main", "Cannot read the information to fill the stROLO_INPUTS structure")},
     {"ImagetteLayoutRefused",
      kFixtureObs,
@@ -222,6 +230,8 @@ const FixtureFailureCase kFixtureFailureCases[] = {
      LogLine("KALMO_OUTPUT_CREATE",
              "Cannot name the calibration file after the observation file " + kFixtureNoMinus +
                  ": no \"-\" before its first \",\"") +
+         ReasonLine("KALMO_OUTPUT_CREATE", "./data/" + kFixtureNoMinus,
+                    "no \"-\" before its first \",\"") +
          LogLine("main", "Cannot create the lunar calibration output file")},
 };
 

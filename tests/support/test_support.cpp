@@ -79,6 +79,11 @@ std::string NcdfLine(const std::string& routine, const std::string& message, int
   return LogLine(routine, StrPrintf("%s%4i", message.c_str(), code));
 }
 
+std::string ReasonLine(const std::string& routine, const std::string& file,
+                       const std::string& cause) {
+  return LogLine(routine, "Reason: " + file + ": " + cause);
+}
+
 ScopedWorkDir::ScopedWorkDir(bool make_io_dirs) : previous_(fs::current_path().string()) {
   std::string pattern = (fs::temp_directory_path() / "kalmo_work_XXXXXX").string();
   path_ = mkdtemp(&pattern[0]);

@@ -44,6 +44,9 @@ std::string MaskTimes(const std::string& text);
 // netCDF failure message with its status code.
 std::string LogLine(const std::string& routine, const std::string& message);
 std::string NcdfLine(const std::string& routine, const std::string& message, int code);
+// The expected reason line that follows a failure: "Reason: <file>: <cause>".
+std::string ReasonLine(const std::string& routine, const std::string& file,
+                       const std::string& cause);
 
 // Makes a fresh directory under /tmp, with SRFs/, data/ and results/ when
 // asked, and makes it the working directory until destruction.
