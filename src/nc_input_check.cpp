@@ -97,11 +97,13 @@ class HeaderReader {
   bool NonNeg(uint64_t* value) { return Uint(version_ == 5 ? 8 : 4, value); }
   // File offsets: 4 bytes in CDF-1, 8 after.
   bool Offset(uint64_t* value) { return Uint(version_ == 1 ? 4 : 8, value); }
-  // A name: its length, then its bytes padded to 4.
+  // A name: its length, then its bytes padded to 4. The library creates no
+  // name longer than NC_MAX_NAME, so a longer one is a corrupted header.
   bool Name(std::string* name) {
     uint64_t length = 0;
     if (!NonNeg(&length)) return false;
     if (!Take(length)) return PastEnd();
+    if (length > NC_MAX_NAME) return Bad("a name is longer than 256 bytes");
     name->resize(static_cast<size_t>(length));
     if (length > 0 && std::fread(&(*name)[0], 1, name->size(), file_) != name->size()) {
       return PastEnd();

@@ -371,14 +371,14 @@ struct UnreadableCase {
 };
 
 const UnreadableCase kUnreadableCases[] = {
-    {"NoFile", "", 0, "", ENOENT},
-    {"TextFile", "", 0, "netcdf obs {}\n", NC_ENOTNC},
+    {"NoFile", "", 0, "", ENOENT, ""},
+    {"TextFile", "", 0, "netcdf obs {}\n", NC_ENOTNC, ""},
     // Refused before the library reads it: the first variable of the
     // header already lies beyond the cut.
     {"ClassicHeaderCut", "classic", 500, "", NC_ETRUNC,
      "the data of the variable channel_name end at byte 1744, beyond the end of the file "
      "(500 bytes)"},
-    {"NetCdf4Cut", "nc4", 2048, "", NC_EHDFERR},
+    {"NetCdf4Cut", "nc4", 2048, "", NC_EHDFERR, ""},
 };
 
 class Unreadable : public testing::TestWithParam<UnreadableCase> {};

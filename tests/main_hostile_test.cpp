@@ -336,6 +336,66 @@ TEST(OutputSide, ReadOnlyPreviousCalibrationFileSurvivesAFailedRun) {
   }
 }
 
+// ---- A full disk: ./results/ on a small file system of its own ----
+
+struct FullDiskCase {
+  const char* name;
+  const char* size;        // of the file system
+  std::string (*failure)();  // the log lines after the calibration file's creation
+  std::string listing;       // of ./results/ afterwards
+};
+
+const std::string kCalibName = kCalib.substr(std::string("./results/").size());
+
+const FullDiskCase kFullDiskCases[] = {
+    // The creation runs out of room: the partial file keeps its real name,
+    // as the log says, and the reason is the disk.
+    {"DuringCreation", "8k",
+     [] {
+       return NcdfLine(kCreate, "Problem in the closing of the definition procedure ", ENOSPC) +
+              ReasonLine(kCreate, kCalib, "No space left on device") +
+              LogLine("main", "Cannot create the lunar calibration output file");
+     },
+     ".\n..\n" + kCalibName + "\nsanity_check_SAT1+IMGR+B1.info 0\n"},
+    // The sanity-check block finds no room: the file keeps no piece of it.
+    {"DuringSanityCheckAppend", "16k",
+     [] {
+       return LogLine("KALMO_REPORT_UPDATE_SANITY_INFO",
+                      "Cannot open the sanity check file for appending information") +
+              ReasonLine("KALMO_REPORT_UPDATE_SANITY_INFO",
+                         "./results/sanity_check_SAT1+IMGR+B1.info", "No space left on device") +
+              LogLine("main", "Cannot update the content of the sanity check file");
+     },
+     ".\n..\n" + kCalibName + "\nsanity_check_SAT1+IMGR+B1.info 0\n"},
+};
+
+class FullDisk : public testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDisk, GivesTheRealReasonAndClaimsNoMissingFile) {
+  ScopedWorkDir work;
+  WriteSrf();
+  WriteObs("classic");
+  const FullDiskCase& c = GetParam();
+  // In a mount namespace of its own, so the file system goes with the run;
+  // the listing is taken there too.
+  const std::string script = std::string("mount -t tmpfs -o size=") + c.size +
+                             " tmpfs results || exit 77; \"$0\" SAT1; s=$?; cd results; "
+                             "for f in $(ls -a | LC_ALL=C sort); do case $f in *.info) "
+                             "echo \"$f $(wc -c < \"$f\")\";; *) echo \"$f\";; esac; done; "
+                             "exit $s";
+  const auto result = RunProgram("/usr/bin/unshare", {"-m", "/bin/sh", "-c", script, KALMO_EXE});
+  if (result.status == 77 || result.err.find("unshare") != std::string::npos) {
+    GTEST_SKIP() << "no small file system can be mounted here: " << result.err;
+  }
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(MaskTimes(result.out),
+            "SAT1\n" + kHead + LogLine(kCreate, "Created output file " + kCalib) + c.failure() +
+                c.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDisk, testing::ValuesIn(kFullDiskCases), CaseName());
+
 // ---- A run killed midway ----
 
 std::vector<double> ReadDoubles(const std::string& path, const char* name) {
