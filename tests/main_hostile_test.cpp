@@ -428,7 +428,9 @@ std::vector<double> ReadDoubles(const std::string& path, const char* name) {
 // holds the run at its next append, so the kill always finds it running.
 TEST(KilledRun, KeepsItsLogAndItsCommittedPairs) {
   ScopedWorkDir work(false);
-  constexpr int kFiles = 12;
+  // Enough pairs in the second channel that it cannot end before the FIFO
+  // is closed again.
+  constexpr int kFiles = 200;
   for (const char* folder : {"whole", "killed"}) {
     ASSERT_EQ(RunProgram(std::string(KALMO_TOOLS_DIR) + "/kalmo_demo_data",
                          {folder, std::to_string(kFiles), "2"})
