@@ -61,10 +61,10 @@ int KALMO_OUTPUT_stKALMO_BASIC_OUTPUTS(const stKALMO_OBS* pstKALMO_OBS,
 // *pstKALMO_OBS, the selenographic values and phase angle of
 // *pstKALMO_PARTIAL) at date index iFiles and channel index iChannel; the
 // counts are stored as 32-bit ints. Returns 0, or 1 after logging the first
-// netCDF failure, and its reason line, under "KALMO_OUTPUT_APPEND": the opening, a variable's lookup
-// or write (a name longer than lunar_obs_strlen, an index out of range, a
-// variable missing), or the close. The values written before a failing
-// variable stay; the file is closed on every path.
+// netCDF failure, and its reason line, under "KALMO_OUTPUT_APPEND": the opening, a variable's
+// lookup or write (a name longer than lunar_obs_strlen, an index out of range, a variable missing),
+// or the close. The values written before a failing variable stay; the file is closed on every
+// path.
 int KALMO_OUTPUT_APPEND(const std::string& pcPath_to_Lunar_Calib_nc, int iChannel,
                         int iFiles, const stKALMO_OBS* pstKALMO_OBS,
                         const stKALMO_BASIC_OUTPUTS* pstKALMO_BASIC,

@@ -282,8 +282,8 @@ int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& pa
   const auto put_each = [&](const std::vector<std::pair<const char*, std::string>>& atts) {
     for (const auto& att : atts) {
       if (!step.Checked(PutTextAtt(ncid, NC_GLOBAL, att.first, att.second),
-                   std::string("Problem in the definition of the global attribute ") +
-                       att.first + " in the NetCDF file ")) {
+                        std::string("Problem in the definition of the global attribute ") +
+                            att.first + " in the NetCDF file ")) {
         return 1;
       }
     }
@@ -293,8 +293,8 @@ int PutGlobalAttributes(int ncid, const stList_Chans& chans, const NameParts& pa
   const int dates_status = PutTextAtt(ncid, NC_GLOBAL, "date_created", date_created) +
                            PutTextAtt(ncid, NC_GLOBAL, "date_modified", date_created);
   if (!step.Checked(dates_status,
-               "Problem in the definition of the global attributes date_created/date_modified "
-               "in the NetCDF file ")) {
+                    "Problem in the definition of the global attributes date_created/date_modified "
+                    "in the NetCDF file ")) {
     return 1;
   }
   return put_each(after_dates);
@@ -330,17 +330,17 @@ int CheckLayoutInputs(const stList_Chans& chans, const stList_Strings& files,
                            ? "channel"
                            : "observation file";
     KALMO_REPORT_PRINT_MESSAGE(step.routine, kBadCountText + std::string(list) +
-                                                  " count differs from the length of its list");
+                                                 " count differs from the length of its list");
     LogReason(step.routine, step.path, kNotCreated);
     return 1;
   }
   for (int dim = 0; dim < kDimCount; ++dim) {
     if (lengths[static_cast<size_t>(dim)] > 0) continue;
-    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(step.routine,
-                                        DimFailureText(static_cast<LayoutDim>(dim)), NC_EDIMSIZE);
+    KALMO_REPORT_PRINT_NCDF_STD_MESSAGE(step.routine, DimFailureText(static_cast<LayoutDim>(dim)),
+                                        NC_EDIMSIZE);
     LogReason(step.routine, step.path,
-              std::string("the dimension ") + kDimNames[dim] + " would have length 0: " +
-                  kEmptyDimReasons[dim]);
+              std::string("the dimension ") + kDimNames[dim] +
+                  " would have length 0: " + kEmptyDimReasons[dim]);
     return 1;
   }
   return 0;
@@ -348,12 +348,12 @@ int CheckLayoutInputs(const stList_Chans& chans, const stList_Strings& files,
 
 // Defines the dimensions and the variables with their attributes, in their
 // order. Returns 1 after logging the first failure.
-int DefineLayout(int ncid, const std::array<size_t, kDimCount>& lengths,
-                 std::vector<int>* varids, const Step& step) {
+int DefineLayout(int ncid, const std::array<size_t, kDimCount>& lengths, std::vector<int>* varids,
+                 const Step& step) {
   std::array<int, kDimCount> dimids{};
   for (size_t dim = 0; dim < kDimCount; ++dim) {
     if (!step.Checked(nc_def_dim(ncid, kDimNames[dim], lengths[dim], &dimids[dim]),
-                 DimFailureText(static_cast<LayoutDim>(dim)))) {
+                      DimFailureText(static_cast<LayoutDim>(dim)))) {
       return 1;
     }
   }
@@ -374,9 +374,8 @@ int DefineLayout(int ncid, const std::array<size_t, kDimCount>& lengths,
       }
       if (def.units != nullptr) status += PutTextAtt(ncid, varid, "units", def.units);
     }
-    if (!step.Checked(status,
-                 std::string("Problem in the definition of the variable ") + def.name +
-                     " in the NetCDF file ")) {
+    if (!step.Checked(status, std::string("Problem in the definition of the variable ") + def.name +
+                                  " in the NetCDF file ")) {
       return 1;
     }
     varids->push_back(varid);
@@ -425,9 +424,8 @@ int FillWith(int ncid, int varid, const std::vector<size_t>& shape, T value) {
 // and a fill value in every other numeric element. Returns 1 after logging
 // the first failing step with its own text.
 int WriteInitialContent(int ncid, const std::vector<int>& varids,
-                        const std::array<size_t, kDimCount>& lengths,
-                        const stList_Chans& chans, const stROLO_INPUTS& inputs,
-                        const Step& step) {
+                        const std::array<size_t, kDimCount>& lengths, const stList_Chans& chans,
+                        const stROLO_INPUTS& inputs, const Step& step) {
   const std::vector<VarDef>& defs = VarDefs();
   // The table index of the variable name. A name the table lacks fails its
   // step with the library's status for an unknown variable, rather than
@@ -584,16 +582,13 @@ int KALMO_OUTPUT_CREATE(const stList_Chans* pstList_Chans,
       PutGlobalAttributes(file.id(), *pstList_Chans, parts, step) == 0 &&
       DefineLayout(file.id(), lengths, &varids, step) == 0 &&
       step.Checked(nc_enddef(file.id()), "Problem in the closing of the definition procedure ") &&
-      WriteInitialContent(file.id(), varids, lengths, *pstList_Chans, *pstROLO_INPUTS, step) ==
-          0;
+      WriteInitialContent(file.id(), varids, lengths, *pstList_Chans, *pstROLO_INPUTS, step) == 0;
   const int close_status = file.Close();
   // The log has named the file: it takes its real name whatever happened,
   // a failed step leaving what was written so far.
   const int rename_status = std::rename(hidden.c_str(), step.path.c_str()) == 0 ? 0 : errno;
-  if (!built) return 1;
-  return step.Checked(close_status, kCloseFailed) && step.Checked(rename_status, kCloseFailed)
-             ? 0
-             : 1;
+  if (!built || !step.Checked(close_status, kCloseFailed)) return 1;
+  return step.Checked(rename_status, kCloseFailed) ? 0 : 1;
 }
 
 int KALMO_OUTPUT_stKALMO_BASIC_OUTPUTS(const stKALMO_OBS* pstKALMO_OBS,
@@ -707,8 +702,8 @@ int WritePair(int ncid, const std::string& path, int iChannel, int iFiles,
       varid = -1;
     }
     if (!CheckedFile(kAppendRoutine, path, status,
-                 std::string("Problem in the appending of the variable ") + item.name +
-                     item.failure_tail)) {
+                     std::string("Problem in the appending of the variable ") + item.name +
+                         item.failure_tail)) {
       return 1;
     }
   }

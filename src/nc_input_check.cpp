@@ -24,13 +24,11 @@ constexpr uint64_t kVariableTag = 0x0B;
 constexpr uint64_t kAttributeTag = 0x0C;
 
 constexpr char kNotRegularFormat[] = "not a regular file but %s";
-constexpr char kHeaderPastEndFormat[] =
-    "the header runs past the end of the file (%llu bytes)";
+constexpr char kHeaderPastEndFormat[] = "the header runs past the end of the file (%llu bytes)";
 constexpr char kHeaderBadFormat[] = "the header does not follow the classic format: %s";
 constexpr char kDataPastEndFormat[] =
     "the data of the variable %s end at byte %llu, beyond the end of the file (%llu bytes)";
-constexpr char kDataTooLargeFormat[] =
-    "the variable %s declares more data than a file can hold";
+constexpr char kDataTooLargeFormat[] = "the variable %s declares more data than a file can hold";
 
 const char* FileKind(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
@@ -44,19 +42,32 @@ const char* FileKind(mode_t mode) {
 // Bytes of one value of an external type, 0 for a type the version lacks.
 uint64_t TypeSize(uint64_t type, char version) {
   switch (type) {
-    case NC_BYTE: case NC_CHAR: return 1;
-    case NC_SHORT: return 2;
-    case NC_INT: case NC_FLOAT: return 4;
-    case NC_DOUBLE: return 8;
-    default: break;
+    case NC_BYTE:
+    case NC_CHAR:
+      return 1;
+    case NC_SHORT:
+      return 2;
+    case NC_INT:
+    case NC_FLOAT:
+      return 4;
+    case NC_DOUBLE:
+      return 8;
+    default:
+      break;
   }
   if (version != 5) return 0;
   switch (type) {
-    case NC_UBYTE: return 1;
-    case NC_USHORT: return 2;
-    case NC_UINT: return 4;
-    case NC_INT64: case NC_UINT64: return 8;
-    default: return 0;
+    case NC_UBYTE:
+      return 1;
+    case NC_USHORT:
+      return 2;
+    case NC_UINT:
+      return 4;
+    case NC_INT64:
+    case NC_UINT64:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -218,10 +229,11 @@ std::string CheckClassic(HeaderReader* reader, uint64_t size) {
         reader->Bad("a variable names a dimension that does not exist");
         return reader->cause();
       }
-      if (d == 0 && dims[dimid] == 0) {
+      const uint64_t length = dims[static_cast<size_t>(dimid)];
+      if (d == 0 && length == 0) {
         record = true;
       } else {
-        fits = fits && Mul(values, dims[dimid], &values);
+        fits = fits && Mul(values, length, &values);
       }
     }
     uint64_t type = 0;
