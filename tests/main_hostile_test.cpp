@@ -424,12 +424,10 @@ std::vector<double> ReadDoubles(const std::string& path, const char* name) {
 
 // The second channel's sanity-check file is a FIFO held open here: the run
 // opens it only once the first channel's pairs are all committed, which tells
-// this test, without any clock, when to kill it. Closed at once, the FIFO then
-// holds the run at its next append, so the kill always finds it running.
+// this test, without any clock, when to kill it.
 TEST(KilledRun, KeepsItsLogAndItsCommittedPairs) {
   ScopedWorkDir work(false);
-  // Enough pairs in the second channel that it cannot end before the FIFO
-  // is closed again.
+  // Enough pairs that the second channel's blocks overfill the FIFO.
   constexpr int kFiles = 200;
   for (const char* folder : {"whole", "killed"}) {
     ASSERT_EQ(RunProgram(std::string(KALMO_TOOLS_DIR) + "/kalmo_demo_data",
@@ -459,19 +457,23 @@ TEST(KilledRun, KeepsItsLogAndItsCommittedPairs) {
     execl(KALMO_EXE, KALMO_EXE, "PELOR2", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The run opens the FIFO for the second channel and closes it again.
+  // The run opens the FIFO for the second channel (and may write to it):
+  // every pair of the first channel is committed by then. Never read, the
+  // FIFO holds the run once full, so the kill always finds it running.
   bool reached = false;
   int status = 0;
   while (!reached) {
     pollfd fd = {reader, POLLIN, 0};
     poll(&fd, 1, 100);
-    reached = (fd.revents & POLLHUP) != 0;
+    reached = (fd.revents & (POLLIN | POLLHUP)) != 0;
     if (!reached && waitpid(pid, &status, WNOHANG) == pid) break;
+  }
+  if (reached) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
   }
   close(reader);
   ASSERT_TRUE(reached) << "the run ended before its second channel";
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
 
   // The log holds every line printed before the kill, whole.
