@@ -28,12 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kObsPrefix = "data/W_XX-VESTRA-Lunaria,MOON+OBS,PELOR2+ORBIS_C_VSTR_";
-const std::string kObs[] = {kObsPrefix + "20250115213000_01.nc",
-                            kObsPrefix + "20260306153000_01.nc",
-                            kObsPrefix + "20270326213000_01.nc"};
-const std::string kCalib =
-    "results/W_XX-VESTRA-Lunaria,SATCAL+ROLOVISNIR,PELOR2+ORBIS_C_VSTR_20250115213000_00.nc";
+const std::string kObs[] = {"data/" + kalmo_test::kDemoObs[0], "data/" + kalmo_test::kDemoObs[1],
+                            "data/" + kalmo_test::kDemoObs[2]};
+const std::string kCalib = "results/" + kalmo_test::kDemoCalibName;
 
 // A demo data set in folder: three observation files of 24 columns x 16 rows
 // stored (row, col, chan), three channels inside the ROLO range and two

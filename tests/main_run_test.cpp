@@ -29,12 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kObsPrefix = "W_XX-VESTRA-Lunaria,MOON+OBS,PELOR2+ORBIS_C_VSTR_";
-const std::string kObs[] = {kObsPrefix + "20250115213000_01.nc",
-                            kObsPrefix + "20260306153000_01.nc",
-                            kObsPrefix + "20270326213000_01.nc"};
-const std::string kCalib =
-    "./results/W_XX-VESTRA-Lunaria,SATCAL+ROLOVISNIR,PELOR2+ORBIS_C_VSTR_20250115213000_00.nc";
+const std::string (&kObs)[3] = kalmo_test::kDemoObs;
+const std::string kCalib = "./results/" + kalmo_test::kDemoCalibName;
 const std::string kSanity[] = {"./results/sanity_check_PELOR2+ORBIS+VN045.info",
                                "./results/sanity_check_PELOR2+ORBIS+VN220.info"};
 

@@ -126,6 +126,15 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // Runs the executable of this build with arguments.
 RunResult RunKalmo(const std::vector<std::string>& args);
 
+// Names, without directory, of the first three observation files that the
+// demo data generator writes and of the calibration file a run makes of them.
+inline const std::string kDemoObsPrefix = "W_XX-VESTRA-Lunaria,MOON+OBS,PELOR2+ORBIS_C_VSTR_";
+inline const std::string kDemoObs[] = {kDemoObsPrefix + "20250115213000_01.nc",
+                                       kDemoObsPrefix + "20260306153000_01.nc",
+                                       kDemoObsPrefix + "20270326213000_01.nc"};
+inline const std::string kDemoCalibName =
+    "W_XX-VESTRA-Lunaria,SATCAL+ROLOVISNIR,PELOR2+ORBIS_C_VSTR_20250115213000_00.nc";
+
 }  // namespace kalmo_test
 
 #endif  // KALMO_TEST_SUPPORT_H_
