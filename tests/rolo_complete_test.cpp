@@ -213,7 +213,8 @@ TEST(RoloCompanion, CompletesEveryDateAndNothingElse) {
   EXPECT_EQ(apollo_lambdas[1], 0.31);
   EXPECT_EQ(apollo_lambdas.back(), 2.5);
   // The demo data's user irradiance is the model's times the imager's gain,
-  // 0.95 falling by 1 % a year, with +/- 0.3 % of noise; the third file has none.
+  // 0.95 falling by 1 % a year, plus a noise within 0.3 % of 0.95; the third
+  // file has none.
   const std::vector<double> dates = ReadDoubles(kCalib, "date");
   const std::vector<double> observed = ReadDoubles(kCalib, "irr_obs");
   const std::vector<double> model = ReadDoubles(kCalib, "irr_rolo");

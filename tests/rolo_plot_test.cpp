@@ -217,6 +217,42 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
+// Data sets of the demo generator, whose imager loses 1 % of its first gain,
+// 0.95, a year: the trend that the report fits to every channel's ratio finds
+// that drift (-0.0095 a year over the mean ratio) within its standard error,
+// over all dates and within the phase range. The first is the demo itself.
+class DemoTrend : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(DemoTrend, RecoversTheImagersDrift) {
+  ScopedWorkDir work(false);
+  ASSERT_EQ(RunProgram(std::string(KALMO_TOOLS_DIR) + "/kalmo_demo_data", GetParam()).status, 0);
+  ASSERT_EQ(kalmo_test::RunKalmo({"PELOR2"}).status, 0);
+  const auto completed = RunProgram(KALMO_ROLO_EXE, {"PELOR2"});
+  ASSERT_EQ(completed.status, 0) << completed.out;
+  std::string cal;
+  for (const auto& entry : fs::directory_iterator("results")) {
+    if (entry.path().extension() == ".nc") cal = entry.path().string();
+  }
+  ReportInput input;
+  ASSERT_EQ(KALMO_ROLO_REPORT_READ(cal, &input), 0);
+  const std::vector<ChannelStats> stats = ComputeChannelStats(input);
+  ASSERT_FALSE(stats.empty());
+  for (size_t c = 0; c < stats.size(); ++c) {
+    for (const RatioStats* s : {&stats[c].all, &stats[c].in_range}) {
+      ASSERT_TRUE(s->has_trend) << input.channels[c].name << ": " << s->no_trend_reason;
+      const double drift = 100.0 * 0.95 * -0.01 / s->mean;
+      EXPECT_LE(std::fabs(s->trend - drift), s->trend_se)
+          << input.channels[c].name << ": " << s->trend << " +/- " << s->trend_se
+          << " %/year against " << drift;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSets, DemoTrend,
+                         ::testing::Values(std::vector<std::string>{"."},
+                                           std::vector<std::string>{".", "12", "5"},
+                                           std::vector<std::string>{".", "30", "2"}));
+
 // The 32-bit companion (ERFA's i386 library computes with the x87 unit)
 // writes the same table and statistics as this build up to a relative 1e-9.
 TEST(ReportFiles, BothBuildsAgree) {

@@ -8,8 +8,10 @@
 // The satellite is geostationary; the dates spread over more than two years,
 // each at a phase angle inside the lunar model's 2-92 deg with the Moon clear of
 // the Earth. The user's irradiance is the lunar model's times the imager's
-// gain, 0.95 at the first date and falling by 1 % of that per year, with
-// +/- 0.3 % of noise, so a comparison with the model shows that gain.
+// gain, 0.95 at the first date and falling by 1 % of that per year, plus a
+// noise within +/- 0.3 % of the first gain that shifts neither the mean nor
+// the trend of the ratio, so a comparison with the model finds that gain and
+// its drift, and shows the noise in its scatter.
 //
 //   kalmo_demo_data <folder> [observation files] [channels inside 0.3-2.5 um]
 //                   [channels outside] [imagette COLSxROWS or side] [classic|netcdf4]
@@ -60,6 +62,9 @@ constexpr double kClearOfEarthDeg = 10.0;
 constexpr double kGainFirst = 0.95;
 constexpr double kGainDriftPerYear = -0.01;
 constexpr double kIrradianceNoise = 0.003;
+constexpr double kSecondsPerYear = 365.25 * 86400.0;
+// The observation file without the user's irradiance (index from 0).
+constexpr int kFileWithoutIrradiance = 2;
 // Fill value of every numeric variable: the SRF's trailing samples, the
 // user's missing irradiance, pixels without data.
 constexpr double kFillValue = -999.0;
@@ -320,13 +325,70 @@ bool Schedule(int n, std::vector<DemoDate>* dates) {
 
 // The imager's gain against the lunar model at epoch.
 double Gain(double epoch) {
-  const double years = (epoch - kFirstEpoch) / (365.25 * 86400.0);
+  const double years = (epoch - kFirstEpoch) / kSecondsPerYear;
   return kGainFirst * (1.0 + kGainDriftPerYear * years);
+}
+
+// The noise of the ratio of the user's irradiance to the model's, in units of
+// kIrradianceNoise x kGainFirst, for every calibrated channel (outer) and date:
+// uniform draws whose own trend in time, over the dates that carry the
+// irradiance, is damped to at most half the standard error that the rest of
+// the draws give a fitted trend, then scaled to at most 1 in size. A trend
+// fitted to the ratio thus finds the imager's drift within half its standard
+// error whatever the draws, while the ratio keeps a natural spread; with fewer
+// than three such dates there is no trend and the draws stay as they are.
+std::vector<std::vector<double>> RatioNoise(const std::vector<DemoDate>& dates, int channels,
+                                            Noise* noise) {
+  std::vector<double> years;
+  std::vector<bool> carried;
+  for (size_t i = 0; i < dates.size(); ++i) {
+    years.push_back((dates[i].epoch - kFirstEpoch) / kSecondsPerYear);
+    carried.push_back(static_cast<int>(i) != kFileWithoutIrradiance);
+  }
+  std::vector<std::vector<double>> table;
+  for (int c = 0; c < channels; ++c) {
+    std::vector<double> draws;
+    for (size_t i = 0; i < dates.size(); ++i) draws.push_back(noise->Next());
+    double n = 0.0, sum_t = 0.0, sum_u = 0.0;
+    for (size_t i = 0; i < dates.size(); ++i) {
+      if (!carried[i]) continue;
+      n += 1.0;
+      sum_t += years[i];
+      sum_u += draws[i];
+    }
+    const double mean_t = n > 0.0 ? sum_t / n : 0.0;
+    const double mean_u = n > 0.0 ? sum_u / n : 0.0;
+    double sxx = 0.0, sxu = 0.0;
+    for (size_t i = 0; i < dates.size(); ++i) {
+      if (!carried[i]) continue;
+      sxx += (years[i] - mean_t) * (years[i] - mean_t);
+      sxu += (years[i] - mean_t) * (draws[i] - mean_u);
+    }
+    if (n >= 3.0 && sxx > 0.0) {
+      const double slope = sxu / sxx;
+      double residual_squares = 0.0;
+      for (size_t i = 0; i < dates.size(); ++i) {
+        const double residual = draws[i] - mean_u - slope * (years[i] - mean_t);
+        if (carried[i]) residual_squares += residual * residual;
+      }
+      const double limit = 0.5 * std::sqrt(residual_squares / (n - 2.0) / sxx);
+      const double kept = std::clamp(slope, -limit, limit);
+      for (size_t i = 0; i < dates.size(); ++i) draws[i] -= (slope - kept) * (years[i] - mean_t);
+    }
+    double largest = 0.0;
+    for (double d : draws) largest = std::max(largest, std::fabs(d));
+    if (largest > 1.0) {
+      for (double& d : draws) d /= largest;
+    }
+    table.push_back(draws);
+  }
+  return table;
 }
 
 bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& channels,
                       const Shape& shape, const RoloInstrumentModel& instrument,
-                      const DemoDate& date, bool irradiance_missing, Noise* noise) {
+                      const DemoDate& date, bool irradiance_missing,
+                      const std::vector<double>& ratio_noise, Noise* noise) {
   NcFile file;
   if (!Checked(kTool, file.Create(path, NC_CLOBBER | shape.format),
                "Problem in the creation of an observation file ")) {
@@ -409,7 +471,7 @@ bool WriteObservation(const std::string& path, const std::vector<DemoChannel>& c
     if (c < instrument.channels.size()) {
       user_irradiance = RoloChannelIrradiance(instrument.channels[c].weights, model.ratios,
                                               model.distance_factor) *
-                        Gain(date.epoch) * (1.0 + kIrradianceNoise * noise->Next());
+                        (Gain(date.epoch) + kGainFirst * kIrradianceNoise * ratio_noise[c]);
       level = user_irradiance / 1.004 * kOversampling /
               (PixelSolidAngle(shape) * channels[c].gain * lit_albedo);
     }
@@ -526,14 +588,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   Noise noise;
+  const std::vector<std::vector<double>> ratio_noise = RatioNoise(dates, shape.inside, &noise);
   for (int i = 0; i < n_files; ++i) {
     const DemoDate& date = dates[static_cast<size_t>(i)];
     const std::string name =
         StrPrintf("W_XX-VESTRA-Lunaria,MOON+OBS,%s+%s_C_VSTR_%s_01.nc", kSatellite,
                   kInstrument, NameStamp(date.epoch).c_str());
-    // The third observation lacks the user's irradiance, to show the check.
+    // One observation lacks the user's irradiance, to show the check.
+    std::vector<double> date_noise;
+    for (const std::vector<double>& channel_noise : ratio_noise) {
+      date_noise.push_back(channel_noise[static_cast<size_t>(i)]);
+    }
     if (!WriteObservation((folder / "data" / name).string(), channels, shape, instrument, date,
-                          i == 2, &noise)) {
+                          i == kFileWithoutIrradiance, date_noise, &noise)) {
       return 1;
     }
   }
