@@ -217,6 +217,14 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
+// The path of the calibration file that a run wrote in results/, or "".
+std::string CalibrationFileInResults() {
+  for (const auto& entry : fs::directory_iterator("results")) {
+    if (entry.path().extension() == ".nc") return entry.path().string();
+  }
+  return "";
+}
+
 // Data sets of the demo generator, whose imager loses 1 % of its first gain,
 // 0.95, a year: the trend that the report fits to every channel's ratio finds
 // that drift (-0.0095 a year over the mean ratio) within its standard error,
@@ -229,10 +237,7 @@ TEST_P(DemoTrend, RecoversTheImagersDrift) {
   ASSERT_EQ(kalmo_test::RunKalmo({"PELOR2"}).status, 0);
   const auto completed = RunProgram(KALMO_ROLO_EXE, {"PELOR2"});
   ASSERT_EQ(completed.status, 0) << completed.out;
-  std::string cal;
-  for (const auto& entry : fs::directory_iterator("results")) {
-    if (entry.path().extension() == ".nc") cal = entry.path().string();
-  }
+  const std::string cal = CalibrationFileInResults();
   ReportInput input;
   ASSERT_EQ(KALMO_ROLO_REPORT_READ(cal, &input), 0);
   const std::vector<ChannelStats> stats = ComputeChannelStats(input);
@@ -264,10 +269,7 @@ TEST(ReportFiles, BothBuildsAgree) {
   ASSERT_EQ(RunProgram(std::string(KALMO_TOOLS_DIR) + "/kalmo_demo_data", {".", "8", "3"}).status,
             0);
   ASSERT_EQ(kalmo_test::RunKalmo({"PELOR2"}).status, 0);
-  std::string cal;
-  for (const auto& entry : fs::directory_iterator("results")) {
-    if (entry.path().extension() == ".nc") cal = entry.path().string();
-  }
+  const std::string cal = CalibrationFileInResults();
   ASSERT_FALSE(cal.empty());
   fs::copy_file(cal, "run.nc");
   const ReportPaths paths = ReportPathsFor(cal);
